@@ -1,0 +1,88 @@
+#include "analysis/AnalysisData.h"
+
+#include <unistd.h>
+
+#include "analysis/Errors.h"
+#include "analysis/Stages.h"
+#include "report/Report.h"
+
+namespace vantrel {
+
+void AnalysisData::CreateResultArrays() {
+  const std::size_t alleles = static_cast<std::size_t>(NbAll) + 1;
+  const std::size_t populations = static_cast<std::size_t>(NbPop) + 1;
+  AbsentProb = Rtens4(alleles, populations);
+  for (Rtens3* vector : {&N, &SumP2, &SumP3, &Hk, &VarHk, &DHs, &DHt, &DGst, &HsWithout,
+                         &HtWithout, &Ct, &Cs, &Cd, &Pb, &Crt, &Crs, &Crd, &NAll}) {
+    *vector = Rtens3(populations);
+  }
+  AbsentProbTot = Rtens1(alleles);
+  AlleleTotal = Itens1(alleles);
+}
+
+void AnalysisData::ReleaseResultArrays() {
+  AbsentProb = Rtens4();
+  for (Rtens3* vector : {&N, &SumP2, &SumP3, &Hk, &VarHk, &DHs, &DHt, &DGst, &HsWithout,
+                         &HtWithout, &Ct, &Cs, &Cd, &Pb, &Crt, &Crs, &Crd, &NAll}) {
+    *vector = Rtens3();
+  }
+  AbsentProbTot = Rtens1();
+  AlleleTotal = Itens1();
+}
+
+void EnsureMemoryFor(int32_t nbAll, int32_t nbPop) {
+  if (nbAll < -1) {
+    throw EOutOfMemory("Out of memory: a table of " + std::to_string(nbAll) +
+                       " alleles cannot be allocated");
+  }
+  // The largest run keeps, at once, the table and the absence probabilities
+  // of the populations, plus the work matrices of the richness-without stage
+  // (two real and one integer), the matrix of pair identities and the vectors.
+  const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
+  const long double bytes = cells * (8 + 8 + 8 + 8 + 4) + (nbPop + 1.0L) * (nbPop + 1.0L) * 8 +
+                            (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * 4;
+  const long double available =
+      static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+  if (bytes > available) {
+    throw EOutOfMemory("Out of memory: " + std::to_string(nbAll) + " alleles by " +
+                       std::to_string(nbPop) + " populations need about " +
+                       std::to_string(static_cast<unsigned long long>(bytes / (1 << 20))) +
+                       " MiB, more than this machine's " +
+                       std::to_string(static_cast<unsigned long long>(available / (1 << 20))) +
+                       " MiB");
+  }
+}
+
+void ResetTotals(AnalysisData& data) {
+  data.Tot = 0;
+  data.hS = 0.0;
+  data.hT = 0.0;
+  data.MeanN = 0.0;
+  data.HarmonicN = 0.0;
+  for (int32_t p = 1; p <= data.NbPop; ++p) {
+    data.N[p] = 0.0;
+    data.Pb[p] = 0.0;
+    data.SumP2[p] = 0.0;
+    data.SumP3[p] = 0.0;
+  }
+}
+
+void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status) {
+  struct ReleaseOnExit {
+    AnalysisData& data;
+    ~ReleaseOnExit() { data.ReleaseResultArrays(); }
+  } release{data};
+  data.CreateResultArrays();
+  ResetTotals(data);
+  ComputeSampleSizes(data);
+  RarefyPopulations(data);
+  CountsToFrequencies(data);
+  RarefyTotal(data);
+  RarefyWithoutPopulation(data);
+  ComputeGeneDiversity(data);
+  ComputePairDiversity(data);
+  ComputeHkVariance(data);
+  WriteReport(data, outputPath, status);
+}
+
+}  // namespace vantrel

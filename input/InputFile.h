@@ -1,0 +1,28 @@
+// Reader of the input data file: three header integers (NbAll, NbPop,
+// RarefactionSize), then NbAll real counts per population. Values are runs of
+// non-blank bytes; a byte 26 (Ctrl-Z) or the end of the file ends the data,
+// and a value missing there reads as 0. After the header and after each
+// population's last count the rest of the line is skipped (a CR, a CR LF or
+// a LF ends a line). Only NbPop > 2 is checked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "analysis/AnalysisData.h"
+
+namespace vantrel {
+
+// Reads the file at path into data. Raises EFichierEntreeEronne when the file
+// cannot be opened, EOutOfRange("n") when NbPop <= 2, EMalformedInput for a
+// value that is not a number, EOutOfMemory for sizes beyond the machine.
+void ReadInputFile(AnalysisData& data, const std::string& path);
+
+// The value rules, exposed for tests: a header integer (decimal, or
+// hexadecimal after "$", "x", "X", "0x", "0X") and a count. An empty token
+// reads as 0; anything else that does not fit the grammar raises
+// EMalformedInput.
+int32_t ParseHeaderInteger(std::string_view token);
+double ParseCount(std::string_view token);
+
+}  // namespace vantrel

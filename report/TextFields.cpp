@@ -1,0 +1,74 @@
+#include "report/TextFields.h"
+
+#include <charconv>
+#include <cmath>
+#include <algorithm>
+
+namespace vantrel {
+namespace {
+
+std::string PadLeft(std::string text, int width) {
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+// Rounds a string of decimal digits, whose integer part is its first
+// pointAt digits, to its first keep digits. A dropped part of exactly one half
+// goes to the even neighbour when tiesToEven is set, and up otherwise.
+void RoundDigits(std::string& digits, std::size_t& pointAt, std::size_t keep, bool tiesToEven) {
+  if (keep >= digits.size()) {
+    digits.append(keep - digits.size(), '0');
+    return;
+  }
+  const char first = digits[keep];
+  const bool beyondHalf = digits.find_first_not_of('0', keep + 1) != std::string::npos;
+  const bool lastKeptOdd = keep > 0 && (digits[keep - 1] - '0') % 2 == 1;
+  const bool up = first > '5' || (first == '5' && (!tiesToEven || beyondHalf || lastKeptOdd));
+  digits.resize(keep);
+  if (!up) return;
+  for (std::size_t i = keep; i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(0, 1, '1');  // the carry ran out of the left end
+  ++pointAt;
+}
+
+// The magnitude's exact decimal digits (every double has a finite expansion
+// of at most 1074 fraction digits); pointAt receives the number of integer
+// digits.
+std::string ExactDigits(double magnitude, std::size_t& pointAt) {
+  char buffer[1500];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::fixed, 1100);
+  std::string digits(buffer, result.ptr);
+  pointAt = digits.find('.');
+  digits.erase(pointAt, 1);
+  return digits;
+}
+
+}  // namespace
+
+std::string IntegerField(int64_t value, int width) { return PadLeft(std::to_string(value), width); }
+
+std::string RealField(double value, int width, int decimals) {
+  const double magnitude = std::fabs(value);
+  std::size_t pointAt;
+  std::string digits = ExactDigits(magnitude, pointAt);
+  RoundDigits(digits, pointAt, magnitude < 10 ? pointAt + 17 : 18, true);
+  RoundDigits(digits, pointAt, pointAt + static_cast<std::size_t>(decimals), false);
+  const std::size_t firstNonZero = digits.find_first_not_of('0');
+  const std::size_t integerStart = std::min(firstNonZero, pointAt > 0 ? pointAt - 1 : 0);
+  std::string text = std::signbit(value) ? "-" : "";
+  text += pointAt == 0 ? "0" : digits.substr(integerStart, pointAt - integerStart);
+  if (decimals > 0) {
+    text += '.';
+    text += digits.substr(pointAt);
+  }
+  return PadLeft(text, width);
+}
+
+}  // namespace vantrel
