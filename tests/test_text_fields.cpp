@@ -1,0 +1,75 @@
+// The integer and real text fields of the report.
+#include "report/TextFields.h"
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+TEST(IntegerField, PadsOnTheLeftAndNeverCuts) {
+  struct Case {
+    int64_t value;
+    int width;
+    const char* text;
+  } cases[] = {
+      {7, 3, "  7"}, {18, 2, "18"}, {8, 3, "  8"}, {100, 2, "100"}, {-5, 3, " -5"},
+      {1234, 3, "1234"}, {0, 1, "0"}, {INT32_MIN, 2, "-2147483648"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, IntegerField(c.value, c.width)) << c.value;
+}
+
+TEST(RealField, RoundsHalvesUpAfterAFirstRoundingToSeventeenPlaces) {
+  struct Case {
+    double value;
+    int width, decimals;
+    const char* text;
+  } cases[] = {
+      {0.0625, 1, 3, "0.063"},     {2.5, 1, 0, "3"},          {1234.5, 1, 0, "1235"},
+      {12.125, 1, 2, "12.13"},     {0.1245, 1, 3, "0.125"},   {9.9996, 1, 3, "10.000"},
+      {-0.0004, 1, 3, "-0.000"},   {0.0004, 1, 3, "0.000"},   {20, 3, 0, " 20"},
+      {7, 3, 0, "  7"},            {12.5, 3, 0, " 13"},       {1234, 3, 0, "1234"},
+      {0.0, 1, 3, "0.000"},        {-0.0, 1, 3, "-0.000"},    {2.8125, 2, 3, "2.813"},
+      {0.6125, 1, 3, "0.613"},     {19.15, 3, 2, "19.15"},    {81.375, 3, 2, "81.38"},
+      {0.1, 1, 4, "0.1000"},       {-1.5, 1, 0, "-2"},        {0.5, 1, 0, "1"},
+      {0.49999999999999994, 1, 0, "0"},  // below 17 places it is no half
+      {123456789.125, 1, 2, "123456789.13"},
+      {1e20, 1, 2, "100000000000000000000.00"},
+      {123456789012345678901.0, 1, 0, "123456789012345684000"},  // 18 significant digits
+      {0.99999999999999999, 1, 3, "1.000"},
+      {std::numeric_limits<double>::denorm_min(), 1, 3, "0.000"},
+      {-2.0 / 3.0, 1, 4, "-0.6667"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text, RealField(c.value, c.width, c.decimals)) << c.value << " " << c.decimals;
+  }
+}
+
+TEST(RealField, FirstRoundingDecidesTheHalf) {
+  // 0.1245 is stored as 0.12449999999999999955...; at 17 places that is
+  // 0.12450000000000000, a half, which goes up.
+  EXPECT_EQ("0.125", RealField(0.1245, 1, 3));
+  // 1.0025 is stored as 1.00249999999999994671...: 1.00249999999999995 at 17
+  // places, still below the half.
+  EXPECT_EQ("1.002", RealField(1.0025, 1, 3));
+  // From 10 on, 18 significant digits: 10.0025 is stored as
+  // 10.00249999999999950262..., which gives 10.0024999999999995.
+  EXPECT_EQ("10.002", RealField(10.0025, 1, 3));
+  EXPECT_EQ("10.001", RealField(10.0005, 1, 3));  // stored above the half
+}
+
+TEST(RealField, IgnoresTheLocale) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
+    if (std::setlocale(LC_ALL, name) == nullptr) continue;
+    EXPECT_EQ("1234.500", RealField(1234.5, 1, 3)) << name;
+    EXPECT_EQ("1234567", IntegerField(1234567, 1)) << name;
+  }
+  std::setlocale(LC_ALL, previous.c_str());
+}
+
+}  // namespace
+}  // namespace vantrel
