@@ -112,9 +112,11 @@ struct BatchRun {
 // Runs vantrel-batch with the given arguments (each quoted for the shell).
 inline BatchRun RunBatch(const std::vector<std::string>& arguments) {
   TempDir streams;
-  std::string command = "'" + std::string(VANTREL_BATCH) + "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " >'" + streams.File("out") + "' 2>'" + streams.File("err") + "'";
+  auto quoted = [](const std::string& text) { return std::string(1, '\'').append(text).append("'"); };
+  std::string command = quoted(VANTREL_BATCH);
+  for (const std::string& argument : arguments) command.append(" ").append(quoted(argument));
+  command.append(" >").append(quoted(streams.File("out")));
+  command.append(" 2>").append(quoted(streams.File("err")));
   const int status = std::system(command.c_str());
   return {WEXITSTATUS(status), ReadFile(streams.File("out")), ReadFile(streams.File("err"))};
 }

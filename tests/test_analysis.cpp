@@ -339,7 +339,8 @@ TEST(RunSequence, RunsAreIndependentOfEachOther) {
 struct ExactResults {
   std::vector<mpq_class> N, Hk, Pb, Crt, Crs, DHt, DHs, Ct, Cs, VarHk;
   mpq_class hS, hT, RS, Pbt, RST;
-  bool halfTie = false;
+  bool halfTie = false;     // an expected count is exactly a half
+  bool degenerate = false;  // Pbt is exactly 1 or hT exactly 0
 };
 
 mpq_class AbsenceProbability(const mpq_class& size, const mpq_class& count, int n) {
@@ -370,6 +371,10 @@ ExactResults ExactAnalysis(const std::vector<std::vector<int>>& counts, int n) {
     long total = 0;
     for (std::size_t p = 0; p < populations; ++p) total += counts[a][p];
     r.Pbt += 1 - AbsenceProbability(tot, total, n);
+  }
+  if (r.Pbt == 1) {
+    r.degenerate = true;
+    return r;
   }
   r.RST = (r.Pbt - r.RS) / (r.Pbt - 1);
   for (std::size_t p = 0; p < populations; ++p) {
@@ -406,6 +411,10 @@ ExactResults ExactAnalysis(const std::vector<std::vector<int>>& counts, int n) {
     }
   }
   r.hT = 1 - meanIdentity;
+  if (r.hT == 0) {
+    r.degenerate = true;
+    return r;
+  }
   for (std::size_t p = 0; p < populations; ++p) {
     mpq_class identityWithout = 0, hsWithout = 0, dht = 0, dhs = 0;
     for (std::size_t q = 0; q < populations; ++q) {
@@ -456,7 +465,7 @@ TEST(ExactComparison, RandomWholeNumberTables) {
       continue;  // degenerate tables are covered by the failure tests
     }
     const ExactResults exact = ExactAnalysis(counts, n);
-    if (exact.halfTie) continue;
+    if (exact.halfTie || exact.degenerate) continue;
     ++compared;
     auto expectNear = [&](const mpq_class& expected, double actual, const char* name, int index) {
       EXPECT_NEAR(expected.get_d(), actual, 1e-9) << name << "[" << index << "] in trial " << trial;

@@ -1,0 +1,136 @@
+// The run command behind "Analysis of data": what each way a press can end
+// shows to the user, and what it leaves in the status text and the files.
+#include "app/RunCommand.h"
+
+#include "TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ReadFile;
+using testing::RecordingInterface;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr const char* kGoodTable = "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n";
+constexpr const char* kEarlierOutput = "earlier results\r\n";
+
+// One press of the button on a fresh command, with earlier status lines.
+struct Press {
+  TempDir dir;
+  AnalysisData data;
+  RecordingInterface ui;
+  RunCommand command{data, ui};
+  RunResult result{RunOutcome::OtherFailure, ""};
+
+  Press() {
+    ui.status = {"an earlier line"};
+    WriteFile(dir.File("out.txt"), kEarlierOutput);
+  }
+  RunResult Run(const std::string& input) {
+    WriteFile(dir.File("in.txt"), input);
+    command.InputFileName = dir.File("in.txt");
+    command.OutputFileName = dir.File("out.txt");
+    return result = command.BitBtnAnalyseClick();
+  }
+  std::string Output() const { return ReadFile(dir.File("out.txt")); }
+};
+
+TEST(RunCommand, AsksForBothFiles) {
+  for (int chosen = 0; chosen < 3; ++chosen) {
+    Press press;
+    if (chosen == 1) press.command.InputFileName = press.dir.File("in.txt");
+    if (chosen == 2) press.command.OutputFileName = press.dir.File("out.txt");
+    EXPECT_EQ(RunOutcome::FilesNotChosen, press.command.BitBtnAnalyseClick().outcome);
+    EXPECT_EQ(std::vector<std::string>{"You must select an input and an output file before run analysis."},
+              press.ui.errorBoxes);
+    EXPECT_EQ(std::vector<std::string>{"an earlier line"}, press.ui.status);
+    EXPECT_EQ(kEarlierOutput, press.Output());
+  }
+}
+
+TEST(RunCommand, FailuresOfTheRead) {
+  struct Case {
+    const char* name;
+    const char* input;  // nullptr: the file does not exist
+    RunOutcome outcome;
+    std::vector<std::string> errorBoxes, failureReports;
+  } cases[] = {
+      {"missing input", nullptr, RunOutcome::InputNotFound, {"Input File do not exist."}, {}},
+      {"two populations", "3 2 2\r\n1 1 1\r\n1 1 1\r\n", RunOutcome::TooFewPopulations,
+       {"The number of populations must be bigger than 2."}, {}},
+      {"a word for a count", "3 3 2\r\n1 one 1\r\n", RunOutcome::MalformedInput, {},
+       {"Invalid numeric input: 'one' is not a number"}},
+      {"far beyond memory", "100000 100000 10\r\n", RunOutcome::OutOfMemory, {},
+       {"Out of memory: 100000 alleles by 100000 populations need about"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Press press;
+    if (c.input) {
+      press.Run(c.input);
+    } else {
+      press.command.InputFileName = press.dir.File("absent.txt");
+      press.command.OutputFileName = press.dir.File("out.txt");
+      press.result = press.command.BitBtnAnalyseClick();
+    }
+    EXPECT_EQ(c.outcome, press.result.outcome);
+    EXPECT_EQ(c.errorBoxes, press.ui.errorBoxes);
+    ASSERT_EQ(c.failureReports.size(), press.ui.failureReports.size());
+    if (!c.failureReports.empty()) {
+      EXPECT_EQ(0u, press.ui.failureReports[0].find(c.failureReports[0])) << press.ui.failureReports[0];
+    }
+    EXPECT_TRUE(press.ui.plainBoxes.empty());
+    EXPECT_FALSE(press.ui.terminateRequested);
+    EXPECT_EQ(std::vector<std::string>{"an earlier line"}, press.ui.status);
+    EXPECT_EQ(kEarlierOutput, press.Output());
+  }
+}
+
+TEST(RunCommand, CompletedRunsAppendOneReportEach) {
+  Press press;
+  EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
+  const std::string report = press.Output().substr(std::string(kEarlierOutput).size());
+  EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
+  EXPECT_EQ(std::vector<std::string>{"Analysis Complete"}, press.ui.status);
+  EXPECT_EQ(kEarlierOutput + report + report, press.Output());
+  EXPECT_TRUE(press.ui.errorBoxes.empty());
+  EXPECT_TRUE(press.ui.failureReports.empty());
+}
+
+TEST(RunCommand, OutOfRangeEndsTheProgram) {
+  Press press;
+  const RunResult result = press.Run("3 3 2\r\n0 0 0\r\n0 0 0\r\n0 0 0\r\n");
+  EXPECT_EQ(RunOutcome::OutOfRange, result.outcome);
+  EXPECT_EQ("Tot", result.detail);
+  EXPECT_EQ(std::vector<std::string>{"out of range"}, press.ui.plainBoxes);
+  EXPECT_EQ(std::vector<std::string>{"PROBLEME"}, press.ui.status);
+  EXPECT_TRUE(press.ui.terminateRequested);
+  EXPECT_EQ(kEarlierOutput, press.Output());
+}
+
+TEST(RunCommand, OtherFailuresOfTheRunKeepTheProgramGoing) {
+  Press press;
+  // An empty population among full ones: 0 / 0 when counts become frequencies.
+  const RunResult result = press.Run("3 3 2\r\n0 0 0\r\n2 1 1\r\n1 1 2\r\n");
+  EXPECT_EQ(RunOutcome::FloatingPoint, result.outcome);
+  EXPECT_EQ(std::vector<std::string>{"Invalid floating point operation"}, press.ui.failureReports);
+  EXPECT_TRUE(press.ui.status.empty());
+  EXPECT_FALSE(press.ui.terminateRequested);
+  EXPECT_EQ(kEarlierOutput, press.Output());
+  // The corrected file runs at once.
+  EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
+  EXPECT_EQ(std::vector<std::string>{"Analysis Complete"}, press.ui.status);
+
+  Press unwritable;
+  WriteFile(unwritable.dir.File("in.txt"), kGoodTable);
+  unwritable.command.InputFileName = unwritable.dir.File("in.txt");
+  unwritable.command.OutputFileName = "/dev/full";
+  EXPECT_EQ(RunOutcome::InputOutput, unwritable.command.BitBtnAnalyseClick().outcome);
+  ASSERT_EQ(1u, unwritable.ui.failureReports.size());
+  EXPECT_NE(std::string::npos, unwritable.ui.failureReports[0].find("No space left on device"));
+  EXPECT_TRUE(unwritable.ui.status.empty()) << "no success before success";
+}
+
+}  // namespace
+}  // namespace vantrel
