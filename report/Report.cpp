@@ -29,8 +29,8 @@ std::string PopulationLine(const AnalysisData& data, int32_t p) {
   std::string line;
   Append(line, " ", IntegerField(p, 2), "  ", RealField(data.N[p], 3, 0), "  ",
          RealField(data.NAll[p], 3, 0), "   ", RealField(data.Hk[p], 1, 3), "   ",
-         RealField(Store(SquareRoot(data.VarHk[p])), 1, 3), "   ",
-         RealField(Store(Extended{data.Pb[p]} - 1), 2, 3), "  ", RealField(data.DHs[p], 1, 3),
+         RealField(SquareRoot(data.VarHk[p]), 1, 3), "   ",
+         RealField(Extended{data.Pb[p]} - 1, 2, 3), "  ", RealField(data.DHs[p], 1, 3),
          "  ", RealField(data.DHt[p], 1, 3), "  ", RealField(data.DGst[p], 1, 3));
   // Two spaces before a positive value, one before zero or a negative value.
   for (double value : {data.Ct[p], data.Cs[p], data.Cd[p], data.Crt[p], data.Crs[p], data.Crd[p]}) {

@@ -37,10 +37,10 @@ void RoundDigits(std::string& digits, std::size_t& pointAt, std::size_t keep, bo
   ++pointAt;
 }
 
-// The magnitude's exact decimal digits (every double has a finite expansion
-// of at most 1074 fraction digits); pointAt receives the number of integer
-// digits.
-std::string ExactDigits(double magnitude, std::size_t& pointAt) {
+// The magnitude's decimal digits, to 1100 places: exact for every double
+// and for every extended value that is not far below the smallest double;
+// pointAt receives the number of integer digits.
+std::string ExactDigits(long double magnitude, std::size_t& pointAt) {
   char buffer[1500];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                     std::chars_format::fixed, 1100);
@@ -54,8 +54,8 @@ std::string ExactDigits(double magnitude, std::size_t& pointAt) {
 
 std::string IntegerField(int64_t value, int width) { return PadLeft(std::to_string(value), width); }
 
-std::string RealField(double value, int width, int decimals) {
-  const double magnitude = std::fabs(value);
+std::string RealField(long double value, int width, int decimals) {
+  const long double magnitude = std::fabs(value);
   std::size_t pointAt;
   std::string digits = ExactDigits(magnitude, pointAt);
   RoundDigits(digits, pointAt, magnitude < 10 ? pointAt + 17 : 18, true);

@@ -8,7 +8,9 @@
 // to zero included), then the magnitude rounded to the given decimals with
 // halves going up. Whether the dropped part is a half is decided after a
 // first rounding, ties to even, to 17 decimal places below 10 or to 18
-// significant digits from 10 on. Padded on the left to the width.
+// significant digits from 10 on. Padded on the left to the width. A value
+// that was never stored (a square root, a difference) keeps its extended
+// precision up to the field.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,6 @@
 namespace vantrel {
 
 std::string IntegerField(int64_t value, int width);
-std::string RealField(double value, int width, int decimals);
+std::string RealField(long double value, int width, int decimals);
 
 }  // namespace vantrel
