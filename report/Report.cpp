@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "analysis/Arithmetic.h"
 #include "analysis/Errors.h"
@@ -44,26 +45,15 @@ std::string PopulationLine(const AnalysisData& data, int32_t p) {
   throw EInOutError(what + " '" + path + "': " + std::strerror(code), code);
 }
 
-// Writes all of text at offset, retrying short writes.
-bool WriteAllAt(int fd, const std::string& text, off_t offset) {
+// Writes all of text, at offset or, without one, at the current position,
+// retrying short writes.
+bool WriteAll(int fd, const std::string& text, std::optional<off_t> offset) {
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t wrote = ::pwrite(fd, text.data() + done, text.size() - done,
-                                   offset + static_cast<off_t>(done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      if (wrote == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    const char* from = text.data() + done;
+    const std::size_t left = text.size() - done;
+    const ssize_t wrote = offset ? ::pwrite(fd, from, left, *offset + static_cast<off_t>(done))
+                                 : ::write(fd, from, left);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       if (wrote == 0) errno = EIO;
@@ -117,7 +107,7 @@ void AppendToFile(const std::string& path, const std::string& text) {
   }
   if (!S_ISREG(info.st_mode)) {
     // A device or a pipe: plain appending, nothing to cut or restore.
-    const bool wrote = WriteAll(fd, text);
+    const bool wrote = WriteAll(fd, text, std::nullopt);
     const int code = errno;
     if (::close(fd) != 0 && wrote) RaiseInOut("Cannot close the output file", path, errno);
     if (!wrote) RaiseInOut("Cannot write the output file", path, code);
@@ -144,7 +134,7 @@ void AppendToFile(const std::string& path, const std::string& text) {
   }
 
   const off_t end = start + static_cast<off_t>(text.size());
-  const bool written = WriteAllAt(fd, text, start) && (end >= size || ::ftruncate(fd, end) == 0) &&
+  const bool written = WriteAll(fd, text, start) && (end >= size || ::ftruncate(fd, end) == 0) &&
                        ::fsync(fd) == 0;
   const int code = errno;
   if (written) {
@@ -156,7 +146,7 @@ void AppendToFile(const std::string& path, const std::string& text) {
     ::unlink(path.c_str());
   } else {
     // Put the file back as it was: the replaced tail, and the old length.
-    (void)WriteAllAt(fd, replaced, start);
+    (void)WriteAll(fd, replaced, start);
     (void)::ftruncate(fd, size);
     ::close(fd);
   }
