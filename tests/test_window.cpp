@@ -286,7 +286,11 @@ class TestWindow : public QObject {
     const QString reference = folder_.filePath("reference.txt");
     WriteFile(reference, kEarlierOutput);
     for (int run = 0; run < 2; ++run) {
-      QCOMPARE(QProcess::execute(VANTREL_BATCH, {input_, reference}), 0);
+      QProcess batch;
+      batch.setStandardOutputFile(QProcess::nullDevice());
+      batch.start(VANTREL_BATCH, {input_, reference});
+      QVERIFY(batch.waitForFinished());
+      QCOMPARE(batch.exitCode(), 0);
     }
 
     ScriptedWindow window;
