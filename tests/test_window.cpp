@@ -89,6 +89,21 @@ void ChooseFiles(ScriptedWindow& window, const std::optional<QString>& input,
   window.BitBtn2->click();
 }
 
+// Answers the modal dialog or box that the next statement opens, as a user
+// would. Anything else that comes up modal is closed and fails the test.
+template <typename Dialog, typename Answer>
+void AnswerNextModal(Answer answer) {
+  QTimer::singleShot(0, [answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<Dialog*>(modal);
+    if (QTest::qVerify(dialog != nullptr, "the expected modal dialog", "", __FILE__, __LINE__)) {
+      answer(*dialog);
+    } else if (modal) {
+      modal->close();
+    }
+  });
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -268,6 +283,57 @@ class TestWindow : public QObject {
     QCOMPARE(window.InputFileName(), output_.toStdString());
     QVERIFY(window.boxes.empty());
     QCOMPARE(ReadFile(output_), QByteArray(kEarlierOutput));
+  }
+
+  // The window's own dialogs and boxes, shown modally and answered as a user would.
+  void realDialogsAndBoxes() {
+    TFPrincipale window;
+    const QString missing = folder_.filePath("not yet there.txt");
+    // Types a name and confirms it. A question asked before the name is taken
+    // is answered No and fails the test.
+    const auto confirm = [](const QString& name) {
+      return [name](QFileDialog& dialog) {
+        dialog.selectFile(name);
+        QTimer question;
+        question.setSingleShot(true);
+        QObject::connect(&question, &QTimer::timeout, [] {
+          if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTest::qVerify(false, "no question", qPrintable(box->text()), __FILE__, __LINE__);
+            box->reject();
+          }
+        });
+        question.start(0);
+        static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
+        if (dialog.isVisible()) dialog.reject();
+      };
+    };
+    AnswerNextModal<QFileDialog>(confirm(missing));
+    window.BitBtn1->click();
+    AnswerNextModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    window.BitBtn1->click();
+    QCOMPARE(window.InputFileName(), missing.toStdString());
+    // An existing output file: no question is asked (a question would be a
+    // modal box where the save dialog is expected).
+    AnswerNextModal<QFileDialog>(confirm(output_));
+    window.BitBtn2->click();
+    QCOMPARE(window.OutputFileName(), output_.toStdString());
+
+    std::vector<ShownBox> boxes;
+    const auto closeBox = [&boxes](QMessageBox& box) {
+      QCOMPARE(box.windowModality(), Qt::ApplicationModal);
+      boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons()});
+      box.button(QMessageBox::Ok)->click();
+    };
+    AnswerNextModal<QMessageBox>(closeBox);
+    window.BitBtnAnalyse->click();
+    AnswerNextModal<QMessageBox>(closeBox);
+    window.ShowPlainBox("out of range", "Tot");
+    QCOMPARE(boxes.size(), size_t(2));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].text, QString("Input File do not exist."));
+    QCOMPARE(boxes[1].icon, QMessageBox::NoIcon);
+    QCOMPARE(boxes[1].caption, Title());
+    for (const ShownBox& box : boxes) QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
   void failureInAFileChoice() {
