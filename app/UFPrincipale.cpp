@@ -81,7 +81,7 @@ TFPrincipale::TFPrincipale(QWidget* parent) : QWidget(parent) {
   const QString noFile = "No file selected";
   Label4 = MakeLabel(this, "Label4", QString("Vantrel Version ") + vantrel::kVersion, 270, 8,
                      true, Qt::AlignHCenter);
-  Label6 = MakeLabel(this, "Label6", "The Vantrel team", 252, 32, true, Qt::AlignHCenter);
+  Label6 = MakeLabel(this, "Label6", "Vantrel project", 252, 32, true, Qt::AlignHCenter);
   Label5 = MakeLabel(this, "Label5", "ANALYSIS OF DIVERSITY FOR HAPLOID DATA", 172, 56, false,
                      Qt::AlignHCenter);
   BitBtn1 = MakeButton(this, "BitBtn1", "Input File", 24, 112, 75, 25);

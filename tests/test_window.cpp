@@ -141,7 +141,7 @@ class TestWindow : public QObject {
     QTest::addColumn<int>("alignment");
     const int centre = Qt::AlignHCenter, left = Qt::AlignLeft;
     QTest::newRow("Label4") << "QLabel" << QRect(270, 8, 116, 13) << "Vantrel Version 1.02" << true << centre;
-    QTest::newRow("Label6") << "QLabel" << QRect(252, 32, 76, 13) << "The Vantrel team" << true << centre;
+    QTest::newRow("Label6") << "QLabel" << QRect(252, 32, 76, 13) << "Vantrel project" << true << centre;
     QTest::newRow("Label5") << "QLabel" << QRect(172, 56, 236, 13)
                             << "ANALYSIS OF DIVERSITY FOR HAPLOID DATA" << false << centre;
     QTest::newRow("BitBtn1") << "QPushButton" << QRect(24, 112, 75, 25) << "Input File" << false << 0;
@@ -420,9 +420,11 @@ class TestWindow : public QObject {
     QCOMPARE(window.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(window.MemoRapport->toPlainText(), status);
     QCOMPARE(ReadFile(output_), QByteArray(kEarlierOutput));
-    QCoreApplication::removePostedEvents(nullptr);  // a quit asked for by "out of range"
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);  // the quit after "out of range"
   }
 
+  // The loop ends only when the window asks for it: a window that does not
+  // would keep it running until ctest's timeout.
   void outOfRangeEndsTheEventLoop() {
     WriteFile(input_, kAllZero);
     ScriptedWindow window;
