@@ -3,7 +3,8 @@
 // the window's side of the run command: status lines, message boxes, the
 // general failure report and the request to end the program. Every modal
 // dialog and box is shown through ExecFileDialog or ExecMessageBox, which
-// tests override to answer without showing anything.
+// tests override to answer without showing anything. Positions and sizes are
+// fixed pixels; nothing moves or scales when the window is resized.
 #pragma once
 
 #include <QFont>
