@@ -3,7 +3,7 @@
 # need, when any of them is missing. Needs root (or sudo) only when it installs.
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libgmp-dev pkg-config xvfb xauth python3)
+          libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
