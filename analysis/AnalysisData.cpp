@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "analysis/Errors.h"
+#include "analysis/FastStages.h"
 #include "analysis/Stages.h"
 #include "report/Report.h"
 
@@ -67,7 +68,8 @@ void ResetTotals(AnalysisData& data) {
   }
 }
 
-void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status) {
+void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status,
+                 Engine engine) {
   struct ReleaseOnExit {
     AnalysisData& data;
     ~ReleaseOnExit() { data.ReleaseResultArrays(); }
@@ -75,12 +77,24 @@ void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& 
   data.CreateResultArrays();
   ResetTotals(data);
   ComputeSampleSizes(data);
-  RarefyPopulations(data);
-  CountsToFrequencies(data);
-  RarefyTotal(data);
-  RarefyWithoutPopulation(data);
-  ComputeGeneDiversity(data);
-  ComputePairDiversity(data);
+  if (engine == Engine::Literal) {
+    RarefyPopulations(data);
+    CountsToFrequencies(data);
+    RarefyTotal(data);
+    RarefyWithoutPopulation(data);
+    ComputeGeneDiversity(data);
+    ComputePairDiversity(data);
+  } else {
+    FastRarefyPopulations(data);
+    CountsToFrequencies(data);
+    RarefyTotal(data);
+    // The mean frequencies without p serve two stages; the frequencies do
+    // not change between them.
+    const Rtens4 meanFreqWithout = FastMeanFrequencyWithout(data);
+    FastRarefyWithoutPopulation(data, meanFreqWithout);
+    FastComputeGeneDiversity(data);
+    ComputePairDiversity(data, meanFreqWithout);
+  }
   ComputeHkVariance(data);
   WriteReport(data, outputPath, status);
 }
