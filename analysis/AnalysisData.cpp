@@ -68,13 +68,7 @@ void ResetTotals(AnalysisData& data) {
   }
 }
 
-void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status,
-                 Engine engine) {
-  struct ReleaseOnExit {
-    AnalysisData& data;
-    ~ReleaseOnExit() { data.ReleaseResultArrays(); }
-  } release{data};
-  data.CreateResultArrays();
+void RunStages(AnalysisData& data, Engine engine) {
   ResetTotals(data);
   ComputeSampleSizes(data);
   if (engine == Engine::Literal) {
@@ -96,6 +90,16 @@ void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& 
     ComputePairDiversity(data, meanFreqWithout);
   }
   ComputeHkVariance(data);
+}
+
+void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status,
+                 Engine engine) {
+  struct ReleaseOnExit {
+    AnalysisData& data;
+    ~ReleaseOnExit() { data.ReleaseResultArrays(); }
+  } release{data};
+  data.CreateResultArrays();
+  RunStages(data, engine);
   WriteReport(data, outputPath, status);
 }
 

@@ -44,6 +44,10 @@ void EnsureMemoryFor(int32_t nbAll, int32_t nbPop);
 // give the same report byte for byte and the same failures.
 enum class Engine { Fast, Literal };
 
+// The computing stages of a run (all but the report) on result arrays that
+// CreateResultArrays has made; the arrays stay for inspection.
+void RunStages(AnalysisData& data, Engine engine);
+
 // One analysis of what the last successful read left in the data set; the
 // last stage appends the report to the file at outputPath.
 void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status,

@@ -19,6 +19,7 @@ inline void AccumulateInOrder(const Extended* terms, std::size_t count, double* 
                               std::size_t width) {
   for (std::size_t i = 0; i < count; ++i) {
     const Extended term = terms[i];
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < width; ++k) {
       accumulators[k] = static_cast<double>(term + accumulators[k]);
     }
