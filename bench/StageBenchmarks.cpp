@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "analysis/AnalysisData.h"
 #include "bench/StagePipeline.h"
@@ -64,9 +65,47 @@ void TimeRun(benchmark::State& state, std::string shape, Engine engine) {
   std::filesystem::remove(input);
 }
 
+// Reading the input file alone, against reading its bytes.
+void TimeRead(benchmark::State& state, std::string shape) {
+  const std::string input =
+      (std::filesystem::temp_directory_path() / ("vantrel-bench-read-" + shape + ".txt")).string();
+  const std::string text = TableText(Table(shape));
+  std::ofstream(input, std::ios::binary) << text;
+  for (auto _ : state) {
+    AnalysisData data;
+    vantrel::ReadInputFile(data, input);
+    benchmark::DoNotOptimize(data.Counts[0]);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  std::filesystem::remove(input);
+}
+
+void TimeReadBytes(benchmark::State& state, std::string shape) {
+  const std::string input =
+      (std::filesystem::temp_directory_path() / ("vantrel-bench-bytes-" + shape + ".txt")).string();
+  const std::string text = TableText(Table(shape));
+  std::ofstream(input, std::ios::binary) << text;
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(input.c_str(), "rb");
+    std::size_t total = 0, got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) total += got;
+    std::fclose(file);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  std::filesystem::remove(input);
+}
+
 // Every benchmark runs once per repetition on L and XL, where one run is long.
 void Register(const std::string& shape) {
   const bool large = shape == "L" || shape == "XL";
+  benchmark::RegisterBenchmark(("Read/" + shape + "/File").c_str(),
+                               [=](benchmark::State& state) { TimeRead(state, shape); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Read/" + shape + "/BytesOnly").c_str(),
+                               [=](benchmark::State& state) { TimeReadBytes(state, shape); })
+      ->Unit(benchmark::kMillisecond);
   for (Engine engine : {Engine::Fast, Engine::Literal}) {
     if (shape == "XL" && engine == Engine::Literal) continue;
     for (Stage stage : kStages) {
