@@ -64,10 +64,11 @@ ExtendedMatrix PairTerms(const AnalysisData& data) {
         if (rowPresent.empty()) continue;
         CollectPresent(data.Counts[a], r0, r1, columnPresent);
         for (const Present& q : rowPresent) {
-          double* sums = &identity[static_cast<std::size_t>(q.population - q0) * kTileSide - r0];
+          double* sums = &identity[static_cast<std::size_t>(q.population - q0) * kTileSide];
           for (const Present& r : columnPresent) {
             if (r.population <= q.population) continue;
-            sums[r.population] = static_cast<double>(Extended{q.frequency} * r.frequency + sums[r.population]);
+            double& sum = sums[r.population - r0];
+            sum = static_cast<double>(Extended{q.frequency} * r.frequency + sum);
           }
         }
       }
