@@ -87,7 +87,8 @@ def main():
                     seconds, _ = timed_batch(binary, table, folder)
                     points.append((size, seconds))
                 shown = ", ".join(f"{size}: {seconds:.2f} s" for size, seconds in points)
-                print(f"{name:<12} exponent {slope(points):4.2f}   ({shown})")
+                steps = " ".join(f"{slope(points[i:i + 2]):.2f}" for i in range(len(points) - 1))
+                print(f"{name:<12} exponent {slope(points):4.2f}, step by step {steps}   ({shown})")
 
 
 if __name__ == "__main__":

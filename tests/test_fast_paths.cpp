@@ -11,7 +11,9 @@
 #include <typeinfo>
 
 #include "analysis/AnalysisData.h"
+#include "analysis/FastStages.h"
 #include "analysis/Parallel.h"
+#include "analysis/Stages.h"
 #include "tests/TestSupport.h"
 
 namespace vantrel {
@@ -71,6 +73,7 @@ std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what
     EXPECT_TRUE(SameBits(l.*field, f.*field)) << what << ": " << name;
   }
   EXPECT_EQ(l.AlleleTotal, f.AlleleTotal) << what;
+  EXPECT_TRUE(SameBits(MeanFrequencyWithout(l), FastMeanFrequencyWithout(l))) << what << ": MeanFreqWithout";
   EXPECT_EQ(l.Tot, f.Tot) << what;
   const std::pair<const char*, double AnalysisData::*> scalars[] = {
       {"hS", &AnalysisData::hS},       {"hT", &AnalysisData::hT},   {"Gst", &AnalysisData::Gst},
@@ -172,6 +175,17 @@ TEST_F(FastPaths, FailuresOfEachKindAreTheLiteralOnes) {
        "Integer overflow: AlleleTotalWithout is beyond the 32-bit range"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.message, ExpectSameOutcome(c.table, c.name)) << c.name;
+}
+
+TEST_F(FastPaths, MeanFrequencyWithoutKeepsTheSignOfAZeroSum) {
+  // Frequencies so small that two terms of opposite sign add up to a
+  // negative value below the smallest double, stored as -0; the literal sum
+  // of population 3 then adds the +0 of population 4 and ends at +0.
+  AnalysisData frequencies = TableData({{1, 1, 1, 1}, {3e-323, -3.5e-323, 0, 0}}, 2);
+  const Rtens4 literal = MeanFrequencyWithout(frequencies);
+  EXPECT_EQ(0.0, literal[2][3]);
+  EXPECT_FALSE(std::signbit(literal[2][3]));
+  EXPECT_TRUE(SameBits(literal, FastMeanFrequencyWithout(frequencies)));
 }
 
 // Searches seeded random tables of one family until one fails with the
