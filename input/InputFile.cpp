@@ -219,7 +219,6 @@ double ParseCount(std::string_view token) {
       --scale;
     }
   }
-  if (!beyond64Bits) digits = static_cast<Extended>(wholeDigits);
   if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
     ++i;
     const bool negativeExponent = i < token.size() && token[i] == '-';
@@ -232,6 +231,12 @@ double ParseCount(std::string_view token) {
     scale += negativeExponent ? -exponent : exponent;
   }
   if (i != token.size()) Malformed(token, "a number");
+  if (scale == 0 && !beyond64Bits) {
+    // A whole number within 64 bits: one rounding to double, as from extended.
+    const double whole = static_cast<double>(wholeDigits);
+    return negative ? -whole : whole;
+  }
+  if (!beyond64Bits) digits = static_cast<Extended>(wholeDigits);
   Extended value = digits;
   if (digits != 0) {
     // Beyond these bounds the value is certainly out of the double range, or
@@ -264,9 +269,14 @@ void ReadInputFile(AnalysisData& data, const std::string& path) {
     const int32_t last = static_cast<int32_t>(
         std::min<int64_t>(data.NbPop, int64_t{first} + kPopulationsPerGroup - 1));
     std::size_t read = 0;
-    auto storeGroup = [&] {
-      for (std::size_t i = 0; i < read; ++i) {
-        data.Counts[i % alleles + 1][first + static_cast<int32_t>(i / alleles)] = group[i];
+    auto storeGroup = [&] {  // row by row: the populations read, the last one maybe in part
+      const std::size_t whole = read / alleles, part = read % alleles;
+      for (std::size_t a0 = 0; a0 < alleles; a0 += 8) {  // 8 alleles: one cache line of a population
+        const std::size_t a1 = std::min(alleles, a0 + 8);
+        for (std::size_t j = 0; j <= whole && j * alleles < read; ++j) {
+          const std::size_t end = j < whole ? a1 : std::min(a1, part);
+          for (std::size_t a = a0; a < end; ++a) data.Counts[a + 1][first + static_cast<int32_t>(j)] = group[j * alleles + a];
+        }
       }
     };
     try {
