@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -186,6 +187,41 @@ TEST_F(FastPaths, MeanFrequencyWithoutKeepsTheSignOfAZeroSum) {
   EXPECT_EQ(0.0, literal[2][3]);
   EXPECT_FALSE(std::signbit(literal[2][3]));
   EXPECT_TRUE(SameBits(literal, FastMeanFrequencyWithout(frequencies)));
+}
+
+// The message of the failure that stage raises, or "ok".
+template <typename Stage>
+std::string StageOutcome(AnalysisData data, Stage stage) {
+  try {
+    stage(data);
+  } catch (const std::exception& failure) {
+    return std::string(typeid(failure).name()) + ": " + failure.what();
+  }
+  return "ok";
+}
+
+TEST_F(FastPaths, StagesOnHugeFrequenciesFailAsTheLiteralOnes) {
+  // Frequencies near the top of the double range (which whole runs stop
+  // before, in earlier stages) make the fast stages meet infinities in their
+  // unchecked sums; each then raises what its literal version raises.
+  const double top = std::numeric_limits<double>::max();
+  for (double huge : {top, top / 2, 1e200, 1e160}) {
+    AnalysisData data = TableData({{huge, huge, huge, huge}, {1, -huge, huge, 0.5}, {0, 0, 0, 2}}, 3);
+    data.CreateResultArrays();
+    ResetTotals(data);
+    data.Tot = 7;
+    for (int32_t p = 1; p <= data.NbPop; ++p) data.N[p] = 3 + p;
+    data.Pbt = 2.5;
+    const std::string what = "frequencies of " + std::to_string(huge);
+    EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { RarefyWithoutPopulation(d); }),
+              StageOutcome(data, [](AnalysisData& d) {
+                FastRarefyWithoutPopulation(d, FastMeanFrequencyWithout(d));
+              })) << what;
+    EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { ComputeGeneDiversity(d); }),
+              StageOutcome(data, [](AnalysisData& d) { FastComputeGeneDiversity(d); })) << what;
+    EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { RarefyPopulations(d); }),
+              StageOutcome(data, [](AnalysisData& d) { FastRarefyPopulations(d); })) << what;
+  }
 }
 
 // Searches seeded random tables of one family until one fails with the
