@@ -73,7 +73,7 @@ def main():
                                     capture_output=True, text=True)
             print(result.stdout.strip() or result.stderr.strip())
         if options.scaling == "1":
-            print("\nGrowth of the fast engine's whole run (time ~ size^exponent, others fixed):")
+            print("\nGrowth of the fast engine's whole run (best of 3; time ~ size^exponent, others fixed):")
             series = {
                 "populations": [([p, 500, 50, 200, 2000], p) for p in (250, 500, 1000, 2000)],
                 "alleles": [([500, a, 50, 200, 2000], a) for a in (250, 500, 1000, 2000)],
@@ -84,7 +84,7 @@ def main():
                 for arguments, size in runs:
                     table = os.path.join(folder, "scaling.txt")
                     generate(binary, arguments, table)
-                    seconds, _ = timed_batch(binary, table, folder)
+                    seconds = min(timed_batch(binary, table, folder)[0] for _ in range(3))
                     points.append((size, seconds))
                 shown = ", ".join(f"{size}: {seconds:.2f} s" for size, seconds in points)
                 steps = " ".join(f"{slope(points[i:i + 2]):.2f}" for i in range(len(points) - 1))
