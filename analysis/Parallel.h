@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,7 +59,13 @@ void ParallelFor(int64_t first, int64_t last, int64_t blockSize, const Body& bod
   {
     std::vector<std::jthread> helpers;
     helpers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int64_t i = 1; i < threads; ++i) helpers.emplace_back(worker);
+    for (int64_t i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(worker);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: fewer threads do the same blocks
+      }
+    }
     worker();
   }
   for (const std::exception_ptr& failure : failures) {
