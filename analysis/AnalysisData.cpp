@@ -100,7 +100,7 @@ void RunStages(AnalysisData& data, Engine engine) {
     const Rtens4 meanFreqWithout = FastMeanFrequencyWithout(data);
     FastRarefyWithoutPopulation(data, meanFreqWithout);
     FastComputeGeneDiversity(data);
-    ComputePairDiversity(data, meanFreqWithout);
+    ComputePairDiversityFrom(data, meanFreqWithout);
   }
   ComputeHkVariance(data);
 }

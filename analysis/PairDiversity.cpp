@@ -6,10 +6,10 @@ namespace vantrel {
 
 void ComputePairDiversity(AnalysisData& data) {
   for (int32_t p = 1; p <= data.NbPop; ++p) data.DHs[p] = data.DHt[p] = 0;
-  ComputePairDiversity(data, MeanFrequencyWithout(data));
+  ComputePairDiversityFrom(data, MeanFrequencyWithout(data));
 }
 
-void ComputePairDiversity(AnalysisData& data, const Rtens4& meanFreqWithout) {
+void ComputePairDiversityFrom(AnalysisData& data, const Rtens4& meanFreqWithout) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
   const Extended n = nbPop;
   for (int32_t p = 1; p <= nbPop; ++p) data.DHs[p] = data.DHt[p] = 0;

@@ -70,7 +70,7 @@ void CompleteGeneDiversity(AnalysisData& data, const GeneDiversityWork& work);
 // Each population against the pool of the others.
 void ComputePairDiversity(AnalysisData& data);  // DHs, DHt, DGst; "DHtkk"
 // The same from mean frequencies without p computed beforehand.
-void ComputePairDiversity(AnalysisData& data, const Rtens4& meanFreqWithout);
+void ComputePairDiversityFrom(AnalysisData& data, const Rtens4& meanFreqWithout);
 
 // Sampling variance of Hk.
 void ComputeHkVariance(AnalysisData& data);  // SumP3, VarHk

@@ -41,7 +41,7 @@ void RunStage(AnalysisData& data, Stage stage, Engine engine) {
       }
       break;
     case Stage::PairDiversity:
-      fast ? ComputePairDiversity(data, FastMeanFrequencyWithout(data)) : ComputePairDiversity(data);
+      fast ? ComputePairDiversityFrom(data, FastMeanFrequencyWithout(data)) : ComputePairDiversity(data);
       break;
     case Stage::HkVariance: ComputeHkVariance(data); break;
   }
