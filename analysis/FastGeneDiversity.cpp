@@ -56,8 +56,10 @@ ExtendedMatrix PairTerms(const AnalysisData& data) {
     std::vector<double> identity(static_cast<std::size_t>(kTileSide) * kTileSide);
     std::vector<Present> rowPresent, columnPresent;
     for (int64_t tile = begin; tile < end; ++tile) {
-      const int32_t q0 = 1 + tiles[tile].first * kTileSide, q1 = std::min(nbPop + 1, q0 + kTileSide);
-      const int32_t r0 = 1 + tiles[tile].second * kTileSide, r1 = std::min(nbPop + 1, r0 + kTileSide);
+      const int32_t q0 = 1 + tiles[tile].first * kTileSide,
+                    q1 = std::min(nbPop + 1, q0 + kTileSide);
+      const int32_t r0 = 1 + tiles[tile].second * kTileSide,
+                    r1 = std::min(nbPop + 1, r0 + kTileSide);
       std::fill(identity.begin(), identity.end(), 0.0);
       for (int32_t a = 1; a <= nbAll; ++a) {
         CollectPresent(data.Counts[a], q0, q1, rowPresent);
@@ -74,7 +76,8 @@ ExtendedMatrix PairTerms(const AnalysisData& data) {
       }
       for (int32_t q = q0; q < q1; ++q) {
         for (int32_t r = std::max(r0, q + 1); r < r1; ++r) {
-          const double pairIdentity = identity[static_cast<std::size_t>(q - q0) * kTileSide + (r - r0)];
+          const double pairIdentity =
+              identity[static_cast<std::size_t>(q - q0) * kTileSide + (r - r0)];
           terms[q][r] = terms[r][q] = ((1 - Extended{pairIdentity}) / (n - 1)) / (n - 2);
         }
       }
@@ -96,7 +99,8 @@ void SumHtWithoutBlock(const ExtendedMatrix& terms, int32_t nbPop, int32_t p0, i
       for (int32_t from = rBegin; from < rEnd;) {
         const int32_t to = (q >= from && q < rEnd) ? q : rEnd;
         if (qInBlock) {
-          AccumulateInOrder(row + from, static_cast<std::size_t>(to - from), sums, static_cast<std::size_t>(q - p0));
+          AccumulateInOrder(row + from, static_cast<std::size_t>(to - from), sums,
+                            static_cast<std::size_t>(q - p0));
           AccumulateInOrder(row + from, static_cast<std::size_t>(to - from), sums + (q - p0 + 1),
                             static_cast<std::size_t>(p1 - q - 1));
         } else {

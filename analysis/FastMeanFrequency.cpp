@@ -61,9 +61,8 @@ Rtens4 FastMeanFrequencyWithout(const AnalysisData& data) {
   ParallelFor(1, int64_t{nbAll} + 1, 4, [&](int64_t begin, int64_t end) {
     for (int64_t a = begin; a < end; ++a) {
       MeanFrequencyWithoutOfAllele(data.Counts[a], nbPop, true, mean[a]);
-      if (std::any_of(mean[a] + 1, mean[a] + nbPop + 1, [](double value) {
-            return value == 0 && std::signbit(value);
-          })) {
+      if (std::any_of(mean[a] + 1, mean[a] + nbPop + 1,
+                      [](double value) { return value == 0 && std::signbit(value); })) {
         MeanFrequencyWithoutOfAllele(data.Counts[a], nbPop, false, mean[a]);
       }
     }

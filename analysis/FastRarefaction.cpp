@@ -35,9 +35,11 @@ constexpr int64_t kSamplesPerBlock = 8;
 void RarefySample(double size, const std::vector<double>& taken, int32_t n,
                   const RarefactionTags& tags, std::vector<double>& absent) {
   const std::size_t alleles = taken.size();
-  const bool divisorsNonZero = size != 0 && !(size >= 1 && size < n && size == static_cast<int32_t>(size));
+  const bool divisorsNonZero =
+      size != 0 && !(size >= 1 && size < n && size == static_cast<int32_t>(size));
   if (!divisorsNonZero) {
-    for (std::size_t i = 0; i < alleles; ++i) absent[i] = AbsenceProbability(size, taken[i], n, tags);
+    for (std::size_t i = 0; i < alleles; ++i)
+      absent[i] = AbsenceProbability(size, taken[i], n, tags);
     return;
   }
   std::vector<std::size_t> inProduct;
@@ -103,9 +105,11 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
   // when no product of a mean and a size can leave the range.
   Extended largestMean = 0, largestSize = 0;
   for (int32_t a = 1; a <= nbAll; ++a) {
-    for (int32_t p = 1; p <= nbPop; ++p) largestMean = std::max<Extended>(largestMean, std::fabs(meanFreqWithout[a][p]));
+    for (int32_t p = 1; p <= nbPop; ++p)
+      largestMean = std::max<Extended>(largestMean, std::fabs(meanFreqWithout[a][p]));
   }
-  for (int32_t p = 1; p <= nbPop; ++p) largestSize = std::max<Extended>(largestSize, std::fabs(tot2[p]));
+  for (int32_t p = 1; p <= nbPop; ++p)
+    largestSize = std::max<Extended>(largestSize, std::fabs(tot2[p]));
   auto expectedCount = [&](int64_t a, int64_t p) {
     return RoundToInt32(Extended{meanFreqWithout[a][p]} * tot2[p], "AlleleTotalWithout");
   };

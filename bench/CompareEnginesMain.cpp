@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool identical = FileBytes(literalReport) == FileBytes(fastReport);
-  std::cout << "literal " << literal << " s, fast " << fast << " s, literal/fast "
-            << literal / fast << ", reports " << (identical ? "identical" : "DIFFERENT") << '\n';
+  std::cout << "literal " << literal << " s, fast " << fast << " s, literal/fast " << literal / fast
+            << ", reports " << (identical ? "identical" : "DIFFERENT") << '\n';
   std::filesystem::remove(literalReport);
   std::filesystem::remove(fastReport);
   return identical ? 0 : 2;

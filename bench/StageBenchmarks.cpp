@@ -31,7 +31,8 @@ class SilentStatus : public vantrel::StatusText {
 const AnalysisData& Table(const std::string& shape) {
   static std::map<std::string, AnalysisData> tables;
   auto found = tables.find(shape);
-  if (found == tables.end()) found = tables.emplace(shape, GenerateTable(ShapeByName(shape), 1)).first;
+  if (found == tables.end())
+    found = tables.emplace(shape, GenerateTable(ShapeByName(shape), 1)).first;
   return found->second;
 }
 
@@ -76,7 +77,8 @@ void TimeRead(benchmark::State& state, std::string shape) {
     vantrel::ReadInputFile(data, input);
     benchmark::DoNotOptimize(data.Counts[0]);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
   std::filesystem::remove(input);
 }
 
@@ -93,16 +95,17 @@ void TimeReadBytes(benchmark::State& state, std::string shape) {
     std::fclose(file);
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
   std::filesystem::remove(input);
 }
 
 // Every benchmark runs once per repetition on L and XL, where one run is long.
 void Register(const std::string& shape) {
   const bool large = shape == "L" || shape == "XL";
-  benchmark::RegisterBenchmark(("Read/" + shape + "/File").c_str(),
-                               [=](benchmark::State& state) { TimeRead(state, shape); })
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Read/" + shape + "/File").c_str(), [=](benchmark::State& state) {
+    TimeRead(state, shape);
+  })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("Read/" + shape + "/BytesOnly").c_str(),
                                [=](benchmark::State& state) { TimeReadBytes(state, shape); })
       ->Unit(benchmark::kMillisecond);
@@ -115,8 +118,9 @@ void Register(const std::string& shape) {
       bench->Unit(benchmark::kMillisecond)->UseRealTime();
       if (large) bench->Iterations(1);
     }
-    auto* run = benchmark::RegisterBenchmark(("Run/" + shape + "/" + EngineName(engine)).c_str(),
-                                             [=](benchmark::State& state) { TimeRun(state, shape, engine); });
+    auto* run = benchmark::RegisterBenchmark(
+        ("Run/" + shape + "/" + EngineName(engine)).c_str(),
+        [=](benchmark::State& state) { TimeRun(state, shape, engine); });
     run->Unit(benchmark::kMillisecond)->UseRealTime();
     if (large) run->Iterations(1);
   }

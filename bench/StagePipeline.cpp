@@ -7,14 +7,22 @@ namespace vantrel::bench {
 
 std::string StageName(Stage stage) {
   switch (stage) {
-    case Stage::SampleSizes: return "SampleSizes";
-    case Stage::RarefyPopulations: return "RarefyPopulations";
-    case Stage::CountsToFrequencies: return "CountsToFrequencies";
-    case Stage::RarefyTotal: return "RarefyTotal";
-    case Stage::RarefyWithoutPopulation: return "RarefyWithoutPopulation";
-    case Stage::GeneDiversity: return "GeneDiversity";
-    case Stage::PairDiversity: return "PairDiversity";
-    case Stage::HkVariance: return "HkVariance";
+    case Stage::SampleSizes:
+      return "SampleSizes";
+    case Stage::RarefyPopulations:
+      return "RarefyPopulations";
+    case Stage::CountsToFrequencies:
+      return "CountsToFrequencies";
+    case Stage::RarefyTotal:
+      return "RarefyTotal";
+    case Stage::RarefyWithoutPopulation:
+      return "RarefyWithoutPopulation";
+    case Stage::GeneDiversity:
+      return "GeneDiversity";
+    case Stage::PairDiversity:
+      return "PairDiversity";
+    case Stage::HkVariance:
+      return "HkVariance";
   }
   return "?";
 }
@@ -22,10 +30,18 @@ std::string StageName(Stage stage) {
 void RunStage(AnalysisData& data, Stage stage, Engine engine) {
   const bool fast = engine == Engine::Fast;
   switch (stage) {
-    case Stage::SampleSizes: ComputeSampleSizes(data); break;
-    case Stage::RarefyPopulations: fast ? FastRarefyPopulations(data) : RarefyPopulations(data); break;
-    case Stage::CountsToFrequencies: CountsToFrequencies(data); break;
-    case Stage::RarefyTotal: RarefyTotal(data); break;
+    case Stage::SampleSizes:
+      ComputeSampleSizes(data);
+      break;
+    case Stage::RarefyPopulations:
+      fast ? FastRarefyPopulations(data) : RarefyPopulations(data);
+      break;
+    case Stage::CountsToFrequencies:
+      CountsToFrequencies(data);
+      break;
+    case Stage::RarefyTotal:
+      RarefyTotal(data);
+      break;
     case Stage::RarefyWithoutPopulation:
       if (fast) {
         FastRarefyWithoutPopulation(data, FastMeanFrequencyWithout(data));
@@ -41,9 +57,12 @@ void RunStage(AnalysisData& data, Stage stage, Engine engine) {
       }
       break;
     case Stage::PairDiversity:
-      fast ? ComputePairDiversityFrom(data, FastMeanFrequencyWithout(data)) : ComputePairDiversity(data);
+      fast ? ComputePairDiversityFrom(data, FastMeanFrequencyWithout(data))
+           : ComputePairDiversity(data);
       break;
-    case Stage::HkVariance: ComputeHkVariance(data); break;
+    case Stage::HkVariance:
+      ComputeHkVariance(data);
+      break;
   }
 }
 

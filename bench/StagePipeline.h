@@ -20,10 +20,14 @@ enum class Stage {
   PairDiversity,
   HkVariance,
 };
-inline constexpr Stage kStages[] = {Stage::SampleSizes,   Stage::RarefyPopulations,
-                                    Stage::CountsToFrequencies, Stage::RarefyTotal,
-                                    Stage::RarefyWithoutPopulation, Stage::GeneDiversity,
-                                    Stage::PairDiversity, Stage::HkVariance};
+inline constexpr Stage kStages[] = {Stage::SampleSizes,
+                                    Stage::RarefyPopulations,
+                                    Stage::CountsToFrequencies,
+                                    Stage::RarefyTotal,
+                                    Stage::RarefyWithoutPopulation,
+                                    Stage::GeneDiversity,
+                                    Stage::PairDiversity,
+                                    Stage::HkVariance};
 
 std::string StageName(Stage stage);
 

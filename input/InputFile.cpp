@@ -71,7 +71,9 @@ class ByteStream {
   // whole inside the current block is returned in place, without a copy.
   std::string_view Token(std::size_t limit) {
     for (;;) {
-      while (position_ < size_ && IsBlank(static_cast<unsigned char>(buffer_[position_]))) ++position_;
+      while (position_ < size_ && IsBlank(static_cast<unsigned char>(buffer_[position_]))) {
+        ++position_;
+      }
       if (position_ < size_) break;
       if (!Fill()) return {};
     }
@@ -269,19 +271,24 @@ void ReadInputFile(AnalysisData& data, const std::string& path) {
     const int32_t last = static_cast<int32_t>(
         std::min<int64_t>(data.NbPop, int64_t{first} + kPopulationsPerGroup - 1));
     std::size_t read = 0;
-    auto storeGroup = [&] {  // row by row: the populations read, the last one maybe in part
+    auto storeGroup = [&] {  // the populations read, the last one maybe in part
       const std::size_t whole = read / alleles, part = read % alleles;
-      for (std::size_t a0 = 0; a0 < alleles; a0 += 8) {  // 8 alleles: one cache line of a population
+      // 8 alleles at a time: one cache line of a population in the group.
+      for (std::size_t a0 = 0; a0 < alleles; a0 += 8) {
         const std::size_t a1 = std::min(alleles, a0 + 8);
         for (std::size_t j = 0; j <= whole && j * alleles < read; ++j) {
           const std::size_t end = j < whole ? a1 : std::min(a1, part);
-          for (std::size_t a = a0; a < end; ++a) data.Counts[a + 1][first + static_cast<int32_t>(j)] = group[j * alleles + a];
+          for (std::size_t a = a0; a < end; ++a) {
+            data.Counts[a + 1][first + static_cast<int32_t>(j)] = group[j * alleles + a];
+          }
         }
       }
     };
     try {
       for (int32_t p = first; p <= last; ++p) {
-        for (std::size_t a = 0; a < alleles; ++a) group[read++] = ParseCount(stream.Token(kCountTokenLimit));
+        for (std::size_t a = 0; a < alleles; ++a) {
+          group[read++] = ParseCount(stream.Token(kCountTokenLimit));
+        }
         stream.SkipLine();
       }
     } catch (...) {  // the counts before the failed value stay read

@@ -54,7 +54,8 @@ bool SameBits(const Rtens4& a, const Rtens4& b) {
 std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what) {
   const Outcome literal = RunEngine(table, Engine::Literal);
   const Outcome fast = RunEngine(table, Engine::Fast);
-  EXPECT_EQ(literal.failureType, fast.failureType) << what << ": " << literal.message << " / " << fast.message;
+  EXPECT_EQ(literal.failureType, fast.failureType)
+      << what << ": " << literal.message << " / " << fast.message;
   EXPECT_EQ(literal.message, fast.message) << what;
   if (literal.failureType) return literal.message;
   const AnalysisData& l = literal.data;
@@ -62,26 +63,44 @@ std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what
   EXPECT_TRUE(SameBits(l.Counts, f.Counts)) << what << ": Counts";
   EXPECT_TRUE(SameBits(l.AbsentProb, f.AbsentProb)) << what << ": AbsentProb";
   const std::pair<const char*, Rtens3 AnalysisData::*> vectors[] = {
-      {"N", &AnalysisData::N},       {"SumP2", &AnalysisData::SumP2}, {"SumP3", &AnalysisData::SumP3},
-      {"Hk", &AnalysisData::Hk},     {"VarHk", &AnalysisData::VarHk}, {"DHs", &AnalysisData::DHs},
-      {"DHt", &AnalysisData::DHt},   {"DGst", &AnalysisData::DGst},
-      {"HsWithout", &AnalysisData::HsWithout}, {"HtWithout", &AnalysisData::HtWithout},
-      {"Ct", &AnalysisData::Ct},     {"Cs", &AnalysisData::Cs},       {"Cd", &AnalysisData::Cd},
-      {"Pb", &AnalysisData::Pb},     {"Crt", &AnalysisData::Crt},     {"Crs", &AnalysisData::Crs},
-      {"Crd", &AnalysisData::Crd},   {"NAll", &AnalysisData::NAll},
+      {"N", &AnalysisData::N},
+      {"SumP2", &AnalysisData::SumP2},
+      {"SumP3", &AnalysisData::SumP3},
+      {"Hk", &AnalysisData::Hk},
+      {"VarHk", &AnalysisData::VarHk},
+      {"DHs", &AnalysisData::DHs},
+      {"DHt", &AnalysisData::DHt},
+      {"DGst", &AnalysisData::DGst},
+      {"HsWithout", &AnalysisData::HsWithout},
+      {"HtWithout", &AnalysisData::HtWithout},
+      {"Ct", &AnalysisData::Ct},
+      {"Cs", &AnalysisData::Cs},
+      {"Cd", &AnalysisData::Cd},
+      {"Pb", &AnalysisData::Pb},
+      {"Crt", &AnalysisData::Crt},
+      {"Crs", &AnalysisData::Crs},
+      {"Crd", &AnalysisData::Crd},
+      {"NAll", &AnalysisData::NAll},
       {"AbsentProbTot", &AnalysisData::AbsentProbTot}};
   for (const auto& [name, field] : vectors) {
     EXPECT_TRUE(SameBits(l.*field, f.*field)) << what << ": " << name;
   }
   EXPECT_EQ(l.AlleleTotal, f.AlleleTotal) << what;
-  EXPECT_TRUE(SameBits(MeanFrequencyWithout(l), FastMeanFrequencyWithout(l))) << what << ": MeanFreqWithout";
+  EXPECT_TRUE(SameBits(MeanFrequencyWithout(l), FastMeanFrequencyWithout(l)))
+      << what << ": MeanFreqWithout";
   EXPECT_EQ(l.Tot, f.Tot) << what;
   const std::pair<const char*, double AnalysisData::*> scalars[] = {
-      {"hS", &AnalysisData::hS},       {"hT", &AnalysisData::hT},   {"Gst", &AnalysisData::Gst},
-      {"MeanN", &AnalysisData::MeanN}, {"HarmonicN", &AnalysisData::HarmonicN},
-      {"RS", &AnalysisData::RS},       {"Pbt", &AnalysisData::Pbt}, {"RST", &AnalysisData::RST}};
+      {"hS", &AnalysisData::hS},
+      {"hT", &AnalysisData::hT},
+      {"Gst", &AnalysisData::Gst},
+      {"MeanN", &AnalysisData::MeanN},
+      {"HarmonicN", &AnalysisData::HarmonicN},
+      {"RS", &AnalysisData::RS},
+      {"Pbt", &AnalysisData::Pbt},
+      {"RST", &AnalysisData::RST}};
   for (const auto& [name, field] : scalars) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(l.*field), std::bit_cast<uint64_t>(f.*field)) << what << ": " << name;
+    EXPECT_EQ(std::bit_cast<uint64_t>(l.*field), std::bit_cast<uint64_t>(f.*field))
+        << what << ": " << name;
   }
   return "ok";
 }
@@ -164,7 +183,8 @@ TEST_F(FastPaths, FailuresOfEachKindAreTheLiteralOnes) {
   };
   const Case cases[] = {
       {"all zero", TableData({{0, 0, 0}, {0, 0, 0}}, 2), "Tot"},
-      {"an empty population", TableData({{2, 0, 1}, {1, 0, 1}}, 2), "Invalid floating point operation"},
+      {"an empty population", TableData({{2, 0, 1}, {1, 0, 1}}, 2),
+       "Invalid floating point operation"},
       {"an empty population, n = 0", TableData({{2, 0, 1}, {1, 0, 1}}, 0), "Nkk"},
       {"N = 1", TableData({{2, 1, 1}, {1, 0, 1}}, 2), "Floating point division by zero"},
       {"monomorphic", TableData({{4, 5, 6}, {0, 0, 0}}, 100), "Invalid floating point operation"},
@@ -206,7 +226,8 @@ TEST_F(FastPaths, StagesOnHugeFrequenciesFailAsTheLiteralOnes) {
   // unchecked sums; each then raises what its literal version raises.
   const double top = std::numeric_limits<double>::max();
   for (double huge : {top, top / 2, 1e200, 1e160}) {
-    AnalysisData data = TableData({{huge, huge, huge, huge}, {1, -huge, huge, 0.5}, {0, 0, 0, 2}}, 3);
+    AnalysisData data =
+        TableData({{huge, huge, huge, huge}, {1, -huge, huge, 0.5}, {0, 0, 0, 2}}, 3);
     data.CreateResultArrays();
     ResetTotals(data);
     data.Tot = 7;
@@ -214,13 +235,17 @@ TEST_F(FastPaths, StagesOnHugeFrequenciesFailAsTheLiteralOnes) {
     data.Pbt = 2.5;
     const std::string what = "frequencies of " + std::to_string(huge);
     EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { RarefyWithoutPopulation(d); }),
-              StageOutcome(data, [](AnalysisData& d) {
-                FastRarefyWithoutPopulation(d, FastMeanFrequencyWithout(d));
-              })) << what;
+              StageOutcome(data,
+                           [](AnalysisData& d) {
+                             FastRarefyWithoutPopulation(d, FastMeanFrequencyWithout(d));
+                           }))
+        << what;
     EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { ComputeGeneDiversity(d); }),
-              StageOutcome(data, [](AnalysisData& d) { FastComputeGeneDiversity(d); })) << what;
+              StageOutcome(data, [](AnalysisData& d) { FastComputeGeneDiversity(d); }))
+        << what;
     EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { RarefyPopulations(d); }),
-              StageOutcome(data, [](AnalysisData& d) { FastRarefyPopulations(d); })) << what;
+              StageOutcome(data, [](AnalysisData& d) { FastRarefyPopulations(d); }))
+        << what;
   }
 }
 
