@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "analysis/Errors.h"
+#include "analysis/FastStages.h"
+#include "analysis/Parallel.h"
 #include "analysis/Stages.h"
 #include "report/Report.h"
 
@@ -35,12 +39,22 @@ void EnsureMemoryFor(int32_t nbAll, int32_t nbPop) {
     throw EOutOfMemory("Out of memory: a table of " + std::to_string(nbAll) +
                        " alleles cannot be allocated");
   }
-  // The largest run keeps, at once, the table and the absence probabilities
-  // of the populations, plus the work matrices of the richness-without stage
-  // (two real and one integer), the matrix of pair identities and the vectors.
+  // What a run keeps at once at its largest, for either engine: the table
+  // and the absence probabilities of the populations all along, plus
+  // - literal: the work matrices of the richness-without stage (two real,
+  //   one integer), or later the matrix of pair identities;
+  // - fast: the mean frequencies without p (kept from the richness-without
+  //   stage to the pair stage) and the matrix of extended pair terms;
+  // plus the vectors (and the reader's group of 64 populations) and, for the
+  // fast engine, a few buffers per thread over the alleles and the
+  // populations and a tile of pair identities.
   const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
-  const long double bytes = cells * (8 + 8 + 8 + 8 + 4) + (nbPop + 1.0L) * (nbPop + 1.0L) * 8 +
-                            (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * 4;
+  const long double pairs = (nbPop + 1.0L) * (nbPop + 1.0L);
+  const long double literal = cells * (8 + 8 + 8 + 8 + 4) + pairs * 8;
+  const long double fast = cells * (8 + 8 + 8) + pairs * sizeof(Extended);
+  const long double vectors = (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * (4 + 64);
+  const long double perThread = (nbAll + 1.0L) * 24 + (nbPop + 1.0L) * 32 + (1 << 17);
+  const long double bytes = std::max(literal, fast) + vectors + perThread * WorkerThreads();
   const long double available =
       static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
   if (bytes > available) {
@@ -67,21 +81,38 @@ void ResetTotals(AnalysisData& data) {
   }
 }
 
-void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status) {
+void RunStages(AnalysisData& data, Engine engine) {
+  ResetTotals(data);
+  ComputeSampleSizes(data);
+  if (engine == Engine::Literal) {
+    RarefyPopulations(data);
+    CountsToFrequencies(data);
+    RarefyTotal(data);
+    RarefyWithoutPopulation(data);
+    ComputeGeneDiversity(data);
+    ComputePairDiversity(data);
+  } else {
+    FastRarefyPopulations(data);
+    CountsToFrequencies(data);
+    RarefyTotal(data);
+    // The mean frequencies without p serve two stages; the frequencies do
+    // not change between them.
+    const Rtens4 meanFreqWithout = FastMeanFrequencyWithout(data);
+    FastRarefyWithoutPopulation(data, meanFreqWithout);
+    FastComputeGeneDiversity(data);
+    ComputePairDiversityFrom(data, meanFreqWithout);
+  }
+  ComputeHkVariance(data);
+}
+
+void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status,
+                 Engine engine) {
   struct ReleaseOnExit {
     AnalysisData& data;
     ~ReleaseOnExit() { data.ReleaseResultArrays(); }
   } release{data};
   data.CreateResultArrays();
-  ResetTotals(data);
-  ComputeSampleSizes(data);
-  RarefyPopulations(data);
-  CountsToFrequencies(data);
-  RarefyTotal(data);
-  RarefyWithoutPopulation(data);
-  ComputeGeneDiversity(data);
-  ComputePairDiversity(data);
-  ComputeHkVariance(data);
+  RunStages(data, engine);
   WriteReport(data, outputPath, status);
 }
 

@@ -39,9 +39,19 @@ struct AnalysisData {
 // memory than the machine has, before anything is allocated.
 void EnsureMemoryFor(int32_t nbAll, int32_t nbPop);
 
+// How the stages are computed: Fast (analysis/FastStages.h, on every core)
+// or Literal (analysis/Stages.h, one thread, step by step as defined). Both
+// give the same report byte for byte and the same failures.
+enum class Engine { Fast, Literal };
+
+// The computing stages of a run (all but the report) on result arrays that
+// CreateResultArrays has made; the arrays stay for inspection.
+void RunStages(AnalysisData& data, Engine engine);
+
 // One analysis of what the last successful read left in the data set; the
 // last stage appends the report to the file at outputPath.
-void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status);
+void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status,
+                 Engine engine = Engine::Fast);
 
 // First stage: clears the totals that later stages accumulate into.
 void ResetTotals(AnalysisData& data);

@@ -49,7 +49,7 @@ inline Extended SquareRoot(Extended value) {
 // Rounds to the nearest whole number, halves to the even neighbour, as a
 // 32-bit signed integer; what is named in the failure is the rounded value.
 inline int32_t RoundToInt32(Extended value, const char* what) {
-  const Extended rounded = std::nearbyint(value);  // default mode: nearest, ties to even
+  const Extended rounded = std::rint(value);  // default mode: nearest, ties to even
   if (!(rounded >= static_cast<Extended>(std::numeric_limits<int32_t>::min()) &&
         rounded <= static_cast<Extended>(std::numeric_limits<int32_t>::max()))) {
     throw EIntOverflow(what);

@@ -2,13 +2,50 @@
 // zero-filled. Vectors over alleles or populations have one element more than
 // needed (index 0 is never used); matrices are flat, row-major and indexed
 // [allele][population] from 1, with row 0 and column 0 never used.
+// Matrices of several MiB ask the kernel for huge pages, which spares most
+// of the page faults of their first filling.
 #pragma once
+
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace vantrel {
+
+template <typename T>
+struct MatrixAllocator {
+  using value_type = T;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+  MatrixAllocator() = default;
+  template <typename U>
+  MatrixAllocator(const MatrixAllocator<U>&) {}
+
+  T* allocate(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < 2 * kHugePage) return std::allocator<T>().allocate(count);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (memory == nullptr) throw std::bad_alloc();
+    madvise(memory, rounded, MADV_HUGEPAGE);  // a hint only: without it, small pages
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, std::size_t count) {
+    if (count * sizeof(T) < 2 * kHugePage) {
+      std::allocator<T>().deallocate(memory, count);
+    } else {
+      std::free(memory);
+    }
+  }
+  template <typename U>
+  bool operator==(const MatrixAllocator<U>&) const {
+    return true;
+  }
+};
 
 template <typename T>
 class Matrix {
@@ -26,7 +63,7 @@ class Matrix {
  private:
   std::size_t rows_ = 0;
   std::size_t cols_ = 0;
-  std::vector<T> data_;
+  std::vector<T, MatrixAllocator<T>> data_;
 };
 
 using Rtens1 = std::vector<double>;   // over alleles

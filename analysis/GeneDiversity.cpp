@@ -5,15 +5,17 @@
 
 namespace vantrel {
 
-GeneDiversityWork ComputeGeneDiversity(AnalysisData& data) {
+GeneDiversityWork CreateGeneDiversityWork(const AnalysisData& data, bool withPairIdentity) {
+  const std::size_t populations = static_cast<std::size_t>(data.NbPop) + 1;
+  return GeneDiversityWork{Rtens1(static_cast<std::size_t>(data.NbAll) + 1), Rtens3(populations),
+                           withPairIdentity ? Rtens5(populations, populations) : Rtens5(), 0};
+}
+
+void SumFrequencies(AnalysisData& data, GeneDiversityWork& work) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
-  const std::size_t populations = static_cast<std::size_t>(nbPop) + 1;
   const Extended n = nbPop;
-  GeneDiversityWork work{Rtens1(static_cast<std::size_t>(nbAll) + 1), Rtens3(populations),
-                         Rtens5(populations, populations), 0};
   Rtens1& meanFreq = work.MeanFreq;
   Rtens3& sumSqDev = work.SumSqDev;
-  Rtens5& pairIdentity = work.PairIdentity;
   for (int32_t p = 1; p <= nbPop; ++p) data.HsWithout[p] = data.HtWithout[p] = 0;
 
   for (int32_t a = 1; a <= nbAll; ++a) {
@@ -37,6 +39,41 @@ GeneDiversityWork ComputeGeneDiversity(AnalysisData& data) {
     data.HarmonicN = Store(Divide(1, data.N[p]) + data.HarmonicN);
   }
   data.HarmonicN = Store(Divide(n, data.HarmonicN));
+}
+
+void CompleteGeneDiversity(AnalysisData& data, const GeneDiversityWork& work) {
+  const int32_t nbPop = data.NbPop;
+  const Extended n = nbPop;
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    const Extended size = data.N[p];
+    data.Hk[p] = Store(Divide(size, size - 1) * (1 - Extended{data.SumP2[p]}));
+    data.hS = Store(Extended{data.Hk[p]} / n + data.hS);
+    data.hT = Store(Extended{data.hT} + work.SumSqDev[p]);
+  }
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    for (int32_t q = 1; q <= nbPop; ++q) {
+      if (q == p) continue;
+      data.HsWithout[p] = Store(Extended{data.Hk[q]} / (n - 1) + data.HsWithout[p]);
+    }
+  }
+  const int64_t orderedPairs = (int64_t{nbPop} - 1) * nbPop;
+  data.hT = Store((1 - Extended{work.SumMeanFreq2}) + Extended{data.hT} / orderedPairs);
+  data.Gst = Store(1 - Divide(data.hS, data.hT));
+  if (data.hT > 0) {
+    for (int32_t p = 1; p <= nbPop; ++p) {
+      data.Ct[p] = Store((Extended{data.hT} - data.HtWithout[p]) / data.hT);
+      data.Cs[p] = Store((Extended{data.Hk[p]} - data.HsWithout[p]) / (n * data.hT));
+      data.Cd[p] = Store(Extended{data.Ct[p]} - data.Cs[p]);
+    }
+  }
+}
+
+GeneDiversityWork ComputeGeneDiversity(AnalysisData& data) {
+  const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
+  const Extended n = nbPop;
+  GeneDiversityWork work = CreateGeneDiversityWork(data, true);
+  SumFrequencies(data, work);
+  Rtens5& pairIdentity = work.PairIdentity;
   for (int32_t q = 1; q <= nbPop; ++q) {
     for (int32_t r = 1; r <= nbPop; ++r) {
       if (r == q) continue;
@@ -56,28 +93,7 @@ GeneDiversityWork ComputeGeneDiversity(AnalysisData& data) {
       }
     }
   }
-  for (int32_t p = 1; p <= nbPop; ++p) {
-    const Extended size = data.N[p];
-    data.Hk[p] = Store(Divide(size, size - 1) * (1 - Extended{data.SumP2[p]}));
-    data.hS = Store(Extended{data.Hk[p]} / n + data.hS);
-    data.hT = Store(Extended{data.hT} + sumSqDev[p]);
-  }
-  for (int32_t p = 1; p <= nbPop; ++p) {
-    for (int32_t q = 1; q <= nbPop; ++q) {
-      if (q == p) continue;
-      data.HsWithout[p] = Store(Extended{data.Hk[q]} / (n - 1) + data.HsWithout[p]);
-    }
-  }
-  const int64_t orderedPairs = (int64_t{nbPop} - 1) * nbPop;
-  data.hT = Store((1 - Extended{work.SumMeanFreq2}) + Extended{data.hT} / orderedPairs);
-  data.Gst = Store(1 - Divide(data.hS, data.hT));
-  if (data.hT > 0) {
-    for (int32_t p = 1; p <= nbPop; ++p) {
-      data.Ct[p] = Store((Extended{data.hT} - data.HtWithout[p]) / data.hT);
-      data.Cs[p] = Store((Extended{data.Hk[p]} - data.HsWithout[p]) / (n * data.hT));
-      data.Cd[p] = Store(Extended{data.Ct[p]} - data.Cs[p]);
-    }
-  }
+  CompleteGeneDiversity(data, work);
   return work;
 }
 

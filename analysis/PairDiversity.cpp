@@ -5,10 +5,14 @@
 namespace vantrel {
 
 void ComputePairDiversity(AnalysisData& data) {
+  for (int32_t p = 1; p <= data.NbPop; ++p) data.DHs[p] = data.DHt[p] = 0;
+  ComputePairDiversityFrom(data, MeanFrequencyWithout(data));
+}
+
+void ComputePairDiversityFrom(AnalysisData& data, const Rtens4& meanFreqWithout) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
   const Extended n = nbPop;
   for (int32_t p = 1; p <= nbPop; ++p) data.DHs[p] = data.DHt[p] = 0;
-  const Rtens4 meanFreqWithout = MeanFrequencyWithout(data);
   for (int32_t p = 1; p <= nbPop; ++p) {
     for (int32_t a = 1; a <= nbAll; ++a) {
       data.DHt[p] = Store(Extended{data.Counts[a][p]} * meanFreqWithout[a][p] + data.DHt[p]);

@@ -6,26 +6,18 @@
 
 namespace vantrel {
 
-void RarefyPopulations(AnalysisData& data) {
-  const int32_t n = data.RarefactionSize;
-  data.RS = 0;
-  for (int32_t p = 1; p <= data.NbPop; ++p) {
-    const double size = data.N[p];
-    for (int32_t a = 1; a <= data.NbAll; ++a) {
-      const double count = data.Counts[a][p];
-      if (Extended(n) > Extended{size} - count) {
-        data.AbsentProb[a][p] = 0;  // fewer than n genes carry other alleles
-        continue;
-      }
-      if (size == 0) throw EOutOfRange("Nkk");
-      double absent = Store(Divide(Extended{size} - count, size));
-      for (int32_t k = 1; k < n; ++k) {
-        if (Extended{size} - k == 0) throw EOutOfRange("Nkkj");
-        absent = Store(Divide(((Extended{size} - count) - k) * absent, Extended{size} - k));
-      }
-      data.AbsentProb[a][p] = absent;
-    }
+double AbsenceProbability(double size, Extended taken, int32_t n, const RarefactionTags& tags) {
+  if (Extended(n) > Extended{size} - taken) return 0;  // fewer than n genes carry other alleles
+  if (size == 0) throw EOutOfRange(tags.zeroSize);
+  double absent = Store(Divide(Extended{size} - taken, size));
+  for (int32_t k = 1; k < n; ++k) {
+    if (Extended{size} - k == 0) throw EOutOfRange(tags.zeroDivisor);
+    absent = Store(Divide(((Extended{size} - taken) - k) * absent, Extended{size} - k));
   }
+  return absent;
+}
+
+void SumPopulationRichness(AnalysisData& data) {
   for (int32_t p = 1; p <= data.NbPop; ++p) {
     for (int32_t a = 1; a <= data.NbAll; ++a) {
       data.Pb[p] = Store((1 - Extended{data.AbsentProb[a][p]}) + data.Pb[p]);
@@ -34,6 +26,17 @@ void RarefyPopulations(AnalysisData& data) {
   for (int32_t p = 1; p <= data.NbPop; ++p) {
     data.RS = Store(Extended{data.Pb[p]} / data.NbPop + data.RS);
   }
+}
+
+void RarefyPopulations(AnalysisData& data) {
+  data.RS = 0;
+  for (int32_t p = 1; p <= data.NbPop; ++p) {
+    for (int32_t a = 1; a <= data.NbAll; ++a) {
+      data.AbsentProb[a][p] =
+          AbsenceProbability(data.N[p], data.Counts[a][p], data.RarefactionSize, kPopulationTags);
+    }
+  }
+  SumPopulationRichness(data);
 }
 
 void RarefyTotal(AnalysisData& data) {

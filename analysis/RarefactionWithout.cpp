@@ -43,20 +43,9 @@ RichnessWithout ComputeRichnessWithout(const AnalysisData& data) {
     }
   }
   for (int32_t p = 1; p <= nbPop; ++p) {
-    const double size = tot2[p];
     for (int32_t a = 1; a <= nbAll; ++a) {
-      const int32_t expected = alleleTotalWithout[a][p];
-      if (Extended(n) > Extended{size} - expected) {
-        absentProbWithout[a][p] = 0;
-        continue;
-      }
-      if (size == 0) throw EOutOfRange("Tot2kk");
-      double absent = Store(Divide(Extended{size} - expected, size));
-      for (int32_t k = 1; k < n; ++k) {
-        if (Extended{size} - k == 0) throw EOutOfRange("Tot2kkj");
-        absent = Store(Divide(((Extended{size} - expected) - k) * absent, Extended{size} - k));
-      }
-      absentProbWithout[a][p] = absent;
+      absentProbWithout[a][p] =
+          AbsenceProbability(tot2[p], alleleTotalWithout[a][p], n, kPoolWithoutTags);
     }
   }
   for (int32_t p = 1; p <= nbPop; ++p) {
@@ -67,15 +56,18 @@ RichnessWithout ComputeRichnessWithout(const AnalysisData& data) {
   return work;
 }
 
-void RarefyWithoutPopulation(AnalysisData& data) {
-  const RichnessWithout work = ComputeRichnessWithout(data);
+void WriteRichnessChanges(AnalysisData& data, const Rtens3& pbtWithout) {
   const int32_t nbPop = data.NbPop;
   for (int32_t p = 1; p <= nbPop; ++p) {
     const Extended pbtLessOne = Extended{data.Pbt} - 1;
-    data.Crt[p] = Store(Divide(Extended{data.Pbt} - work.PbtWithout[p], pbtLessOne));
+    data.Crt[p] = Store(Divide(Extended{data.Pbt} - pbtWithout[p], pbtLessOne));
     data.Crs[p] = Store(Divide((Extended{data.Pb[p]} - data.RS) / (nbPop - 1), pbtLessOne));
     data.Crd[p] = Store(Extended{data.Crt[p]} - data.Crs[p]);
   }
+}
+
+void RarefyWithoutPopulation(AnalysisData& data) {
+  WriteRichnessChanges(data, ComputeRichnessWithout(data).PbtWithout);
 }
 
 }  // namespace vantrel

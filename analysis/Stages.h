@@ -1,9 +1,12 @@
 // The computing stages of a run, in the order RunAnalysis calls them. Each
 // reads what earlier stages left in the data set and writes its own results
-// there; none keeps state between runs.
+// there; none keeps state between runs. These are the literal stages, which
+// follow the defined loops step by step; analysis/FastStages.h gives the same
+// values faster. The steps that both share are declared here too.
 #pragma once
 
 #include "analysis/AnalysisData.h"
+#include "analysis/Arithmetic.h"
 
 namespace vantrel {
 
@@ -14,6 +17,23 @@ void CountsToFrequencies(AnalysisData& data);  // Counts become relative frequen
 // Rarefied allelic richness.
 void RarefyPopulations(AnalysisData& data);  // AbsentProb, Pb, RS; "Nkk", "Nkkj"
 void RarefyTotal(AnalysisData& data);        // AbsentProbTot, Pbt, RST; "Pbt"
+
+// The tags raised by a rarefaction product: a sample size of 0 where the
+// product starts, a divisor (size - k) of 0 inside it.
+struct RarefactionTags {
+  const char* zeroSize;
+  const char* zeroDivisor;
+};
+inline constexpr RarefactionTags kPopulationTags{"Nkk", "Nkkj"};
+inline constexpr RarefactionTags kPoolWithoutTags{"Tot2kk", "Tot2kkj"};
+
+// Probability that none of the `taken` genes of one allele is among n genes
+// drawn without replacement from a sample of `size` genes: 0 when fewer than
+// n genes carry other alleles, else the product over k = 0 .. n - 1 of
+// (size - taken - k) / (size - k), each factor applied to the stored value.
+double AbsenceProbability(double size, Extended taken, int32_t n, const RarefactionTags& tags);
+// Pb from AbsentProb, then RS.
+void SumPopulationRichness(AnalysisData& data);
 
 // Richness with one population removed. The work arrays are exposed so
 // that they can be checked on their own.
@@ -26,6 +46,8 @@ struct RichnessWithout {
 };
 RichnessWithout ComputeRichnessWithout(const AnalysisData& data);
 void RarefyWithoutPopulation(AnalysisData& data);  // Crt, Crs, Crd; "Tot2kk", "Tot2kkj"
+// Crt, Crs and Crd from the richness of each pool without p.
+void WriteRichnessChanges(AnalysisData& data, const Rtens3& pbtWithout);
 
 // Gene diversity and differentiation. The work data of the stage.
 struct GeneDiversityWork {
@@ -37,9 +59,18 @@ struct GeneDiversityWork {
 // SumP2, Hk, MeanN, HarmonicN, hS, hT, Gst, HsWithout, HtWithout, Ct, Cs, Cd;
 // returns its work data, which a run drops.
 GeneDiversityWork ComputeGeneDiversity(AnalysisData& data);
+// Its steps around the pair identities: the work data (PairIdentity only on
+// request); clearing HsWithout and HtWithout, then MeanFreq, SumSqDev, SumP2,
+// SumMeanFreq2, MeanN, HarmonicN; and, once HtWithout is complete, Hk, hS,
+// HsWithout, hT, Gst, Ct, Cs, Cd.
+GeneDiversityWork CreateGeneDiversityWork(const AnalysisData& data, bool withPairIdentity);
+void SumFrequencies(AnalysisData& data, GeneDiversityWork& work);
+void CompleteGeneDiversity(AnalysisData& data, const GeneDiversityWork& work);
 
 // Each population against the pool of the others.
 void ComputePairDiversity(AnalysisData& data);  // DHs, DHt, DGst; "DHtkk"
+// The same from mean frequencies without p computed beforehand.
+void ComputePairDiversityFrom(AnalysisData& data, const Rtens4& meanFreqWithout);
 
 // Sampling variance of Hk.
 void ComputeHkVariance(AnalysisData& data);  // SumP3, VarHk

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@ namespace {
 constexpr unsigned char kEndOfText = 26;
 constexpr std::size_t kHeaderTokenLimit = 32;
 constexpr std::size_t kCountTokenLimit = 64;
+constexpr int32_t kPopulationsPerGroup = 64;
 
 bool IsBlank(unsigned char byte) { return byte <= 32 && byte != kEndOfText; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -65,11 +67,27 @@ class ByteStream {
   }
   void Advance() { ++position_; }
 
-  // Skips blanks, then takes up to limit non-blank bytes.
+  // Skips blanks, then takes up to limit non-blank bytes. A value that lies
+  // whole inside the current block is returned in place, without a copy.
   std::string_view Token(std::size_t limit) {
+    for (;;) {
+      while (position_ < size_ && IsBlank(static_cast<unsigned char>(buffer_[position_]))) {
+        ++position_;
+      }
+      if (position_ < size_) break;
+      if (!Fill()) return {};
+    }
+    const std::size_t start = position_;
+    const std::size_t stop = std::min(size_, start + limit);
+    std::size_t end = start;
+    while (end < stop && !IsBlank(static_cast<unsigned char>(buffer_[end]))) ++end;
+    position_ = end;
+    if (end < size_ || end - start == limit || ended_) {
+      return std::string_view(buffer_.data() + start, end - start);
+    }
+    // The value runs on into the next block.
+    token_.assign(buffer_.data() + start, end - start);
     int byte;
-    while ((byte = Peek()) >= 0 && IsBlank(static_cast<unsigned char>(byte))) Advance();
-    token_.clear();
     while (token_.size() < limit && (byte = Peek()) >= 0 &&
            !IsBlank(static_cast<unsigned char>(byte))) {
       token_ += static_cast<char>(byte);
@@ -179,12 +197,27 @@ double ParseCount(std::string_view token) {
   const bool negative = token[0] == '-';
   if (token[0] == '+' || token[0] == '-') i = 1;
   if (i == token.size()) Malformed(token, "a number");
+  // The digits accumulate as a whole number in extended precision. Up to
+  // 2^64 that number is exact, so it is gathered in 64-bit integer
+  // arithmetic until it would pass that bound, and in extended after.
+  uint64_t wholeDigits = 0;
   Extended digits = 0;
+  bool beyond64Bits = false;
+  auto addDigit = [&](char c) {
+    const int digit = c - '0';
+    if (!beyond64Bits && wholeDigits <= (UINT64_MAX - 9) / 10) {
+      wholeDigits = wholeDigits * 10 + static_cast<uint64_t>(digit);
+      return;
+    }
+    if (!beyond64Bits) digits = static_cast<Extended>(wholeDigits);
+    beyond64Bits = true;
+    digits = digits * 10 + digit;
+  };
   int64_t scale = 0;  // power of ten that the point and the exponent give
-  for (; i < token.size() && IsDigit(token[i]); ++i) digits = digits * 10 + (token[i] - '0');
+  for (; i < token.size() && IsDigit(token[i]); ++i) addDigit(token[i]);
   if (i < token.size() && token[i] == '.') {
     for (++i; i < token.size() && IsDigit(token[i]); ++i) {
-      digits = digits * 10 + (token[i] - '0');
+      addDigit(token[i]);
       --scale;
     }
   }
@@ -200,6 +233,12 @@ double ParseCount(std::string_view token) {
     scale += negativeExponent ? -exponent : exponent;
   }
   if (i != token.size()) Malformed(token, "a number");
+  if (scale == 0 && !beyond64Bits) {
+    // A whole number within 64 bits: one rounding to double, as from extended.
+    const double whole = static_cast<double>(wholeDigits);
+    return negative ? -whole : whole;
+  }
+  if (!beyond64Bits) digits = static_cast<Extended>(wholeDigits);
   Extended value = digits;
   if (digits != 0) {
     // Beyond these bounds the value is certainly out of the double range, or
@@ -222,11 +261,41 @@ void ReadInputFile(AnalysisData& data, const std::string& path) {
   EnsureMemoryFor(data.NbAll, data.NbPop);
   data.Counts = Rtens4(static_cast<std::size_t>(data.NbAll) + 1,
                        static_cast<std::size_t>(data.NbPop) + 1);
-  for (int32_t p = 1; p <= data.NbPop; ++p) {
-    for (int32_t a = 1; a <= data.NbAll; ++a) {
-      data.Counts[a][p] = ParseCount(stream.Token(kCountTokenLimit));
+  if (data.NbAll <= 0) return;
+  // The file lists the counts population by population while Counts is
+  // stored allele by allele: a group of populations is read into a buffer
+  // and then written row by row, so that the writes stay in cache.
+  const std::size_t alleles = static_cast<std::size_t>(data.NbAll);
+  std::vector<double> group(kPopulationsPerGroup * alleles);
+  for (int32_t first = 1; first <= data.NbPop; first += kPopulationsPerGroup) {
+    const int32_t last = static_cast<int32_t>(
+        std::min<int64_t>(data.NbPop, int64_t{first} + kPopulationsPerGroup - 1));
+    std::size_t read = 0;
+    auto storeGroup = [&] {  // the populations read, the last one maybe in part
+      const std::size_t whole = read / alleles, part = read % alleles;
+      // 8 alleles at a time: one cache line of a population in the group.
+      for (std::size_t a0 = 0; a0 < alleles; a0 += 8) {
+        const std::size_t a1 = std::min(alleles, a0 + 8);
+        for (std::size_t j = 0; j <= whole && j * alleles < read; ++j) {
+          const std::size_t end = j < whole ? a1 : std::min(a1, part);
+          for (std::size_t a = a0; a < end; ++a) {
+            data.Counts[a + 1][first + static_cast<int32_t>(j)] = group[j * alleles + a];
+          }
+        }
+      }
+    };
+    try {
+      for (int32_t p = first; p <= last; ++p) {
+        for (std::size_t a = 0; a < alleles; ++a) {
+          group[read++] = ParseCount(stream.Token(kCountTokenLimit));
+        }
+        stream.SkipLine();
+      }
+    } catch (...) {  // the counts before the failed value stay read
+      storeGroup();
+      throw;
     }
-    if (data.NbAll > 0) stream.SkipLine();
+    storeGroup();
   }
 }
 

@@ -1,0 +1,30 @@
+// The fast stages: the same values as the literal stages of
+// analysis/Stages.h, bit for bit, and the same failure (type and message) at
+// the same population and allele, in far less time on large tables. They
+// spread independent accumulators over threads and interleave them, skip
+// additions of an exact zero (which leave a sum unchanged), share the
+// leading additions of sums that begin alike, and take the rarefaction
+// product of an absent allele as exactly 1; no sum is ever reordered.
+// Where an intermediate value overflows (only possible with absurd counts)
+// a fast stage hands the whole stage to its literal version, which raises
+// the failure where the literal order meets it.
+#pragma once
+
+#include "analysis/AnalysisData.h"
+
+namespace vantrel {
+
+// As RarefyPopulations.
+void FastRarefyPopulations(AnalysisData& data);
+
+// As MeanFrequencyWithout, except that a sum that overflows is left as an
+// infinity or a not-a-number instead of raising.
+Rtens4 FastMeanFrequencyWithout(const AnalysisData& data);
+
+// As RarefyWithoutPopulation, given FastMeanFrequencyWithout(data).
+void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWithout);
+
+// As ComputeGeneDiversity, without returning the work data.
+void FastComputeGeneDiversity(AnalysisData& data);
+
+}  // namespace vantrel

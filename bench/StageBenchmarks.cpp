@@ -1,0 +1,137 @@
+// Google Benchmark suite: each stage and a whole run (reading the input file,
+// the analysis and the report), with the fast and the literal engine, on the
+// shapes S, M, L and XL. The literal engine is left out on XL, where a
+// single run takes tens of minutes. Filter with --benchmark_filter, e.g.
+// '/L/' for one shape or 'Run' for whole runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "analysis/AnalysisData.h"
+#include "bench/StagePipeline.h"
+#include "bench/TableGenerator.h"
+#include "input/InputFile.h"
+
+namespace {
+
+using vantrel::AnalysisData;
+using vantrel::Engine;
+using namespace vantrel::bench;
+
+class SilentStatus : public vantrel::StatusText {
+ public:
+  void ClearStatusText() override {}
+  void AddStatusLine(const std::string&) override {}
+};
+
+const AnalysisData& Table(const std::string& shape) {
+  static std::map<std::string, AnalysisData> tables;
+  auto found = tables.find(shape);
+  if (found == tables.end())
+    found = tables.emplace(shape, GenerateTable(ShapeByName(shape), 1)).first;
+  return found->second;
+}
+
+std::string EngineName(Engine engine) { return engine == Engine::Fast ? "Fast" : "Literal"; }
+
+void TimeStage(benchmark::State& state, std::string shape, Stage stage, Engine engine) {
+  const AnalysisData before = DataBefore(Table(shape), stage);
+  for (auto _ : state) {
+    state.PauseTiming();
+    AnalysisData data = before;
+    state.ResumeTiming();
+    RunStage(data, stage, engine);
+    benchmark::DoNotOptimize(data.Pb.data());
+  }
+}
+
+void TimeRun(benchmark::State& state, std::string shape, Engine engine) {
+  const auto folder = std::filesystem::temp_directory_path();
+  const std::string input = (folder / ("vantrel-bench-" + shape + ".txt")).string();
+  const std::string output = (folder / ("vantrel-bench-" + shape + ".report")).string();
+  std::ofstream(input, std::ios::binary) << TableText(Table(shape));
+  SilentStatus status;
+  for (auto _ : state) {
+    AnalysisData data;
+    vantrel::ReadInputFile(data, input);
+    vantrel::RunAnalysis(data, output, status, engine);
+    state.PauseTiming();
+    std::filesystem::remove(output);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(input);
+}
+
+// Reading the input file alone, against reading its bytes.
+void TimeRead(benchmark::State& state, std::string shape) {
+  const std::string input =
+      (std::filesystem::temp_directory_path() / ("vantrel-bench-read-" + shape + ".txt")).string();
+  const std::string text = TableText(Table(shape));
+  std::ofstream(input, std::ios::binary) << text;
+  for (auto _ : state) {
+    AnalysisData data;
+    vantrel::ReadInputFile(data, input);
+    benchmark::DoNotOptimize(data.Counts[0]);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+  std::filesystem::remove(input);
+}
+
+void TimeReadBytes(benchmark::State& state, std::string shape) {
+  const std::string input =
+      (std::filesystem::temp_directory_path() / ("vantrel-bench-bytes-" + shape + ".txt")).string();
+  const std::string text = TableText(Table(shape));
+  std::ofstream(input, std::ios::binary) << text;
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(input.c_str(), "rb");
+    std::size_t total = 0, got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) total += got;
+    std::fclose(file);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+  std::filesystem::remove(input);
+}
+
+// Every benchmark runs once per repetition on L and XL, where one run is long.
+void Register(const std::string& shape) {
+  const bool large = shape == "L" || shape == "XL";
+  benchmark::RegisterBenchmark(("Read/" + shape + "/File").c_str(), [=](benchmark::State& state) {
+    TimeRead(state, shape);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("Read/" + shape + "/BytesOnly").c_str(),
+                               [=](benchmark::State& state) { TimeReadBytes(state, shape); })
+      ->Unit(benchmark::kMillisecond);
+  for (Engine engine : {Engine::Fast, Engine::Literal}) {
+    if (shape == "XL" && engine == Engine::Literal) continue;
+    for (Stage stage : kStages) {
+      auto* bench = benchmark::RegisterBenchmark(
+          ("Stage/" + shape + "/" + StageName(stage) + "/" + EngineName(engine)).c_str(),
+          [=](benchmark::State& state) { TimeStage(state, shape, stage, engine); });
+      bench->Unit(benchmark::kMillisecond)->UseRealTime();
+      if (large) bench->Iterations(1);
+    }
+    auto* run = benchmark::RegisterBenchmark(
+        ("Run/" + shape + "/" + EngineName(engine)).c_str(),
+        [=](benchmark::State& state) { TimeRun(state, shape, engine); });
+    run->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (large) run->Iterations(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const char* shape : {"S", "M", "L", "XL"}) Register(shape);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,306 @@
+// The fast engine against the literal one on many random tables: every
+// stored value bit for bit, every failure by type and message, whatever the
+// number of threads.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <typeinfo>
+
+#include "analysis/AnalysisData.h"
+#include "analysis/FastStages.h"
+#include "analysis/Parallel.h"
+#include "analysis/Stages.h"
+#include "tests/TestSupport.h"
+
+namespace vantrel {
+namespace {
+
+using testing::TableData;
+
+struct Outcome {
+  std::optional<std::string> failureType;  // empty when the stages completed
+  std::string message;
+  AnalysisData data;
+};
+
+Outcome RunEngine(const AnalysisData& table, Engine engine) {
+  Outcome outcome{std::nullopt, "", table};
+  outcome.data.CreateResultArrays();
+  try {
+    RunStages(outcome.data, engine);
+  } catch (const std::exception& failure) {
+    outcome.failureType = typeid(failure).name();
+    outcome.message = failure.what();
+  }
+  return outcome;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+bool SameBits(const Rtens4& a, const Rtens4& b) {
+  return a.Rows() == b.Rows() && a.Cols() == b.Cols() &&
+         (a.Rows() == 0 || std::memcmp(a[0], b[0], a.Rows() * a.Cols() * sizeof(double)) == 0);
+}
+
+// Compares the outcomes of both engines; returns the failure message (or
+// "ok") so that callers can count which failures were met.
+std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what) {
+  const Outcome literal = RunEngine(table, Engine::Literal);
+  const Outcome fast = RunEngine(table, Engine::Fast);
+  EXPECT_EQ(literal.failureType, fast.failureType)
+      << what << ": " << literal.message << " / " << fast.message;
+  EXPECT_EQ(literal.message, fast.message) << what;
+  if (literal.failureType) return literal.message;
+  const AnalysisData& l = literal.data;
+  const AnalysisData& f = fast.data;
+  EXPECT_TRUE(SameBits(l.Counts, f.Counts)) << what << ": Counts";
+  EXPECT_TRUE(SameBits(l.AbsentProb, f.AbsentProb)) << what << ": AbsentProb";
+  const std::pair<const char*, Rtens3 AnalysisData::*> vectors[] = {
+      {"N", &AnalysisData::N},
+      {"SumP2", &AnalysisData::SumP2},
+      {"SumP3", &AnalysisData::SumP3},
+      {"Hk", &AnalysisData::Hk},
+      {"VarHk", &AnalysisData::VarHk},
+      {"DHs", &AnalysisData::DHs},
+      {"DHt", &AnalysisData::DHt},
+      {"DGst", &AnalysisData::DGst},
+      {"HsWithout", &AnalysisData::HsWithout},
+      {"HtWithout", &AnalysisData::HtWithout},
+      {"Ct", &AnalysisData::Ct},
+      {"Cs", &AnalysisData::Cs},
+      {"Cd", &AnalysisData::Cd},
+      {"Pb", &AnalysisData::Pb},
+      {"Crt", &AnalysisData::Crt},
+      {"Crs", &AnalysisData::Crs},
+      {"Crd", &AnalysisData::Crd},
+      {"NAll", &AnalysisData::NAll},
+      {"AbsentProbTot", &AnalysisData::AbsentProbTot}};
+  for (const auto& [name, field] : vectors) {
+    EXPECT_TRUE(SameBits(l.*field, f.*field)) << what << ": " << name;
+  }
+  EXPECT_EQ(l.AlleleTotal, f.AlleleTotal) << what;
+  EXPECT_TRUE(SameBits(MeanFrequencyWithout(l), FastMeanFrequencyWithout(l)))
+      << what << ": MeanFreqWithout";
+  EXPECT_EQ(l.Tot, f.Tot) << what;
+  const std::pair<const char*, double AnalysisData::*> scalars[] = {
+      {"hS", &AnalysisData::hS},
+      {"hT", &AnalysisData::hT},
+      {"Gst", &AnalysisData::Gst},
+      {"MeanN", &AnalysisData::MeanN},
+      {"HarmonicN", &AnalysisData::HarmonicN},
+      {"RS", &AnalysisData::RS},
+      {"Pbt", &AnalysisData::Pbt},
+      {"RST", &AnalysisData::RST}};
+  for (const auto& [name, field] : scalars) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(l.*field), std::bit_cast<uint64_t>(f.*field))
+        << what << ": " << name;
+  }
+  return "ok";
+}
+
+// Counts of the kinds that real and odd tables hold: mostly zeros and small
+// whole numbers, some halves and other fractions, a few negative and a few
+// large values.
+double RandomCount(std::mt19937& random, double zeroShare) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double kind = unit(random);
+  if (kind < zeroShare) return 0;
+  if (kind < 0.80) return std::uniform_int_distribution<int>(1, 12)(random);
+  if (kind < 0.88) return std::uniform_int_distribution<int>(0, 8)(random) + 0.5;
+  if (kind < 0.93) return std::uniform_int_distribution<int>(1, 40)(random) / 10.0;
+  if (kind < 0.97) return -std::uniform_int_distribution<int>(1, 3)(random);
+  return std::uniform_int_distribution<int>(100, 5000)(random);
+}
+
+AnalysisData RandomTable(std::mt19937& random, int32_t nbPop, int32_t nbAll) {
+  AnalysisData data;
+  data.NbPop = nbPop;
+  data.NbAll = nbAll;
+  const int32_t sizes[] = {-2, 0, 1, 2, 3, 4, 6, 10, 40};
+  data.RarefactionSize = sizes[std::uniform_int_distribution<int>(0, 8)(random)];
+  data.Counts = Rtens4(static_cast<std::size_t>(nbAll) + 1, static_cast<std::size_t>(nbPop) + 1);
+  const double zeroShare = std::uniform_real_distribution<double>(0.0, 0.7)(random);
+  for (int32_t a = 1; a <= nbAll; ++a) {
+    for (int32_t p = 1; p <= nbPop; ++p) data.Counts[a][p] = RandomCount(random, zeroShare);
+  }
+  return data;
+}
+
+class FastPaths : public ::testing::Test {
+ protected:
+  void TearDown() override { SetWorkerThreads(0); }
+};
+
+TEST_F(FastPaths, RandomSmallTablesGiveTheLiteralValuesAndFailures) {
+  std::mt19937 random(20261216);
+  std::map<std::string, int> outcomes;
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t nbPop = std::uniform_int_distribution<int32_t>(3, 9)(random);
+    const int32_t nbAll = std::uniform_int_distribution<int32_t>(1, 8)(random);
+    SetWorkerThreads(1 + i % 3);
+    ++outcomes[ExpectSameOutcome(RandomTable(random, nbPop, nbAll), "table " + std::to_string(i))];
+    if (HasFailure()) break;
+  }
+  // The random tables reach completed runs and the usual failures.
+  for (const char* kind : {"ok", "Tot", "Pbt", "Nkk", "Nkkj", "Floating point division by zero",
+                           "Invalid floating point operation"}) {
+    EXPECT_GT(outcomes[kind], 0) << kind;
+  }
+}
+
+TEST_F(FastPaths, TablesLargerThanOneBlockOfWorkGiveTheLiteralValues) {
+  // More populations than a tile of pair identities and than a block of hT
+  // sums, so that the blocks meet and run on several threads.
+  std::mt19937 random(7);
+  for (int threads : {1, 2, 3}) {
+    SetWorkerThreads(threads);
+    for (int32_t nbPop : {70, 140}) {
+      AnalysisData table = RandomTable(random, nbPop, 12);
+      for (int32_t a = 1; a <= table.NbAll; ++a) {
+        for (int32_t p = 1; p <= nbPop; ++p) table.Counts[a][p] = std::fabs(table.Counts[a][p]);
+      }
+      table.Counts[1][1] = 50;  // no empty population
+      for (int32_t p = 1; p <= nbPop; ++p) table.Counts[1][p] += 2;
+      table.RarefactionSize = 5;
+      EXPECT_EQ("ok", ExpectSameOutcome(table, std::to_string(nbPop) + " populations, " +
+                                                   std::to_string(threads) + " threads"));
+    }
+  }
+}
+
+TEST_F(FastPaths, FailuresOfEachKindAreTheLiteralOnes) {
+  struct Case {
+    const char* name;
+    AnalysisData table;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"all zero", TableData({{0, 0, 0}, {0, 0, 0}}, 2), "Tot"},
+      {"an empty population", TableData({{2, 0, 1}, {1, 0, 1}}, 2),
+       "Invalid floating point operation"},
+      {"an empty population, n = 0", TableData({{2, 0, 1}, {1, 0, 1}}, 0), "Nkk"},
+      {"N = 1", TableData({{2, 1, 1}, {1, 0, 1}}, 2), "Floating point division by zero"},
+      {"monomorphic", TableData({{4, 5, 6}, {0, 0, 0}}, 100), "Invalid floating point operation"},
+      {"a divisor N - k of 0", TableData({{3, 2, 2}, {-1, 2, 2}}, 3), "Nkkj"},
+      // Counts that cancel to a tiny sample size give huge ratios.
+      {"a rarefaction product that overflows",
+       TableData({{2, 0.4, 1}, {1, -0.4, 1}, {1, 1e-310, 2}}, 0), "Floating point overflow"},
+      {"expected counts beyond 32 bits", TableData({{2, 0.4, 1}, {1, -0.4, 1}, {1, 1e-300, 2}}, 2),
+       "Integer overflow: AlleleTotalWithout is beyond the 32-bit range"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.message, ExpectSameOutcome(c.table, c.name)) << c.name;
+}
+
+TEST_F(FastPaths, MeanFrequencyWithoutKeepsTheSignOfAZeroSum) {
+  // Frequencies so small that two terms of opposite sign add up to a
+  // negative value below the smallest double, stored as -0; the literal sum
+  // of population 3 then adds the +0 of population 4 and ends at +0.
+  AnalysisData frequencies = TableData({{1, 1, 1, 1}, {3e-323, -3.5e-323, 0, 0}}, 2);
+  const Rtens4 literal = MeanFrequencyWithout(frequencies);
+  EXPECT_EQ(0.0, literal[2][3]);
+  EXPECT_FALSE(std::signbit(literal[2][3]));
+  EXPECT_TRUE(SameBits(literal, FastMeanFrequencyWithout(frequencies)));
+}
+
+// The message of the failure that stage raises, or "ok".
+template <typename Stage>
+std::string StageOutcome(AnalysisData data, Stage stage) {
+  try {
+    stage(data);
+  } catch (const std::exception& failure) {
+    return std::string(typeid(failure).name()) + ": " + failure.what();
+  }
+  return "ok";
+}
+
+TEST_F(FastPaths, StagesOnHugeFrequenciesFailAsTheLiteralOnes) {
+  // Frequencies near the top of the double range (which whole runs stop
+  // before, in earlier stages) make the fast stages meet infinities in their
+  // unchecked sums; each then raises what its literal version raises.
+  const double top = std::numeric_limits<double>::max();
+  for (double huge : {top, top / 2, 1e200, 1e160}) {
+    AnalysisData data =
+        TableData({{huge, huge, huge, huge}, {1, -huge, huge, 0.5}, {0, 0, 0, 2}}, 3);
+    data.CreateResultArrays();
+    ResetTotals(data);
+    data.Tot = 7;
+    for (int32_t p = 1; p <= data.NbPop; ++p) data.N[p] = 3 + p;
+    data.Pbt = 2.5;
+    const std::string what = "frequencies of " + std::to_string(huge);
+    EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { RarefyWithoutPopulation(d); }),
+              StageOutcome(data,
+                           [](AnalysisData& d) {
+                             FastRarefyWithoutPopulation(d, FastMeanFrequencyWithout(d));
+                           }))
+        << what;
+    EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { ComputeGeneDiversity(d); }),
+              StageOutcome(data, [](AnalysisData& d) { FastComputeGeneDiversity(d); }))
+        << what;
+    EXPECT_EQ(StageOutcome(data, [](AnalysisData& d) { RarefyPopulations(d); }),
+              StageOutcome(data, [](AnalysisData& d) { FastRarefyPopulations(d); }))
+        << what;
+  }
+}
+
+// Searches seeded random tables of one family until one fails with the
+// message; every table met on the way is compared too.
+template <typename MakeTable>
+void ExpectFailureFound(const std::string& message, MakeTable makeTable) {
+  std::mt19937 random(11);
+  bool found = false;
+  for (int attempt = 0; attempt < 200 && !found && !::testing::Test::HasFailure(); ++attempt) {
+    found = ExpectSameOutcome(makeTable(random, attempt), message + " search") == message;
+  }
+  EXPECT_TRUE(found) << message;
+}
+
+TEST_F(FastPaths, RareFailuresAreTheLiteralOnes) {
+  // The pool without the first population is empty: it holds every whole
+  // count, the others only counts that round to 0; n = 0 starts a product.
+  ExpectFailureFound("Tot2kk", [](std::mt19937& random, int) {
+    AnalysisData table = RandomTable(random, 4, 5);
+    table.RarefactionSize = 0;
+    for (int32_t a = 1; a <= table.NbAll; ++a) {
+      table.Counts[a][1] = std::uniform_int_distribution<int>(1, 9)(random);
+      for (int32_t p = 2; p <= table.NbPop; ++p) {
+        table.Counts[a][p] = std::uniform_int_distribution<int>(1, 4)(random) / 10.0;
+      }
+    }
+    return table;
+  });
+  // One allele in every population: the mean frequency without p is exactly
+  // 1 when NbPop - 1 is a power of two, so DHt is 0, while hT may be a
+  // rounding residue that lets Gst pass. n above Tot keeps RT at NbAll.
+  ExpectFailureFound("DHtkk", [](std::mt19937& random, int attempt) {
+    const int32_t nbPop = (2 << (attempt % 6)) + 1;
+    AnalysisData table = RandomTable(random, nbPop, 2);
+    table.RarefactionSize = 1000000;
+    for (int32_t p = 1; p <= nbPop; ++p) {
+      table.Counts[1][p] = std::uniform_int_distribution<int>(2, 9)(random);
+      table.Counts[2][p] = 0;
+    }
+    return table;
+  });
+  // Negative counts can make an expected count negative and a divisor of
+  // the pool without p zero.
+  ExpectFailureFound("Tot2kkj", [](std::mt19937& random, int) {
+    AnalysisData table = RandomTable(random, 3, 3);
+    table.RarefactionSize = std::uniform_int_distribution<int>(2, 12)(random);
+    for (int32_t a = 1; a <= table.NbAll; ++a) {
+      for (int32_t p = 1; p <= table.NbPop; ++p) {
+        table.Counts[a][p] = std::uniform_int_distribution<int>(-4, 6)(random);
+      }
+    }
+    return table;
+  });
+}
+
+}  // namespace
+}  // namespace vantrel
