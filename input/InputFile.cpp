@@ -224,6 +224,9 @@ void ReadInputFile(AnalysisData& data, const std::string& path) {
                        static_cast<std::size_t>(data.NbPop) + 1);
   for (int32_t p = 1; p <= data.NbPop; ++p) {
     for (int32_t a = 1; a <= data.NbAll; ++a) {
+      // Once the data has ended every value left reads as 0, which the new
+      // table already holds: a short file with a huge header ends here.
+      if (stream.Peek() < 0) return;
       data.Counts[a][p] = ParseCount(stream.Token(kCountTokenLimit));
     }
     if (data.NbAll > 0) stream.SkipLine();
