@@ -20,6 +20,8 @@ void RarefyPopulations(AnalysisData& data) {
       if (size == 0) throw EOutOfRange("Nkk");
       double absent = Store(Divide(Extended{size} - count, size));
       for (int32_t k = 1; k < n; ++k) {
+        // Zero stays zero when every factor left is positive.
+        if (absent == 0 && Extended{size} - (n - 1) > 0) break;
         if (Extended{size} - k == 0) throw EOutOfRange("Nkkj");
         absent = Store(Divide(((Extended{size} - count) - k) * absent, Extended{size} - k));
       }
@@ -47,6 +49,7 @@ void RarefyTotal(AnalysisData& data) {
     }
     double absent = Store(Divide(others, tot));
     for (int32_t k = 1; k < n; ++k) {
+      if (absent == 0 && tot > n - 1) break;  // zero stays zero: every factor left is positive
       absent = Store(Divide(Extended(SubtractInt32(others, k, "Tot - AlleleTotal - k")) * absent,
                             SubtractInt32(tot, k, "Tot - k")));
     }
