@@ -112,7 +112,9 @@ struct BatchRun {
 // Runs vantrel-batch with the given arguments (each quoted for the shell).
 inline BatchRun RunBatch(const std::vector<std::string>& arguments) {
   TempDir streams;
-  std::string command = "'" + std::string(VANTREL_BATCH) + "'";
+  std::string command = "'";
+  command += VANTREL_BATCH;
+  command += "'";
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   command += " >'" + streams.File("out") + "' 2>'" + streams.File("err") + "'";
   const int status = std::system(command.c_str());
