@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -52,7 +53,8 @@ class ByteStream {
       ::close(fd_);
       throw EFichierEntreeEronne();
     }
-    buffer_.resize(1 << 20);
+    // Blocks of up to a megabyte; a small file needs no more than its size.
+    buffer_.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size + 1, 1 << 12, 1 << 20)));
   }
   ~ByteStream() { ::close(fd_); }
   ByteStream(const ByteStream&) = delete;
