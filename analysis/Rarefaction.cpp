@@ -20,8 +20,10 @@ void RarefyPopulations(AnalysisData& data) {
       if (size == 0) throw EOutOfRange("Nkk");
       double absent = Store(Divide(Extended{size} - count, size));
       for (int32_t k = 1; k < n; ++k) {
-        // Zero stays zero when every factor left is positive.
-        if (absent == 0 && Extended{size} - (n - 1) > 0) break;
+        // Every step left keeps the value: zero when every factor left is
+        // positive, one when the count vanishes beside the size (each factor
+        // is then exactly 1).
+        if ((absent == 0 && Extended{size} - (n - 1) > 0) || Extended{size} - count == size) break;
         if (Extended{size} - k == 0) throw EOutOfRange("Nkkj");
         absent = Store(Divide(((Extended{size} - count) - k) * absent, Extended{size} - k));
       }
@@ -49,7 +51,9 @@ void RarefyTotal(AnalysisData& data) {
     }
     double absent = Store(Divide(others, tot));
     for (int32_t k = 1; k < n; ++k) {
-      if (absent == 0 && tot > n - 1) break;  // zero stays zero: every factor left is positive
+      // Every step left keeps the value: zero when every factor left is
+      // positive, one when no gene carries the allele (each factor is 1).
+      if ((absent == 0 && tot > n - 1) || others == tot) break;
       absent = Store(Divide(Extended(SubtractInt32(others, k, "Tot - AlleleTotal - k")) * absent,
                             SubtractInt32(tot, k, "Tot - k")));
     }

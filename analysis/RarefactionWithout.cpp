@@ -53,8 +53,9 @@ RichnessWithout ComputeRichnessWithout(const AnalysisData& data) {
       if (size == 0) throw EOutOfRange("Tot2kk");
       double absent = Store(Divide(Extended{size} - expected, size));
       for (int32_t k = 1; k < n; ++k) {
-        // Zero stays zero when every factor left is positive.
-        if (absent == 0 && Extended{size} - (n - 1) > 0) break;
+        // Every step left keeps the value: zero when every factor left is
+        // positive, one when the expected count is zero (each factor is 1).
+        if ((absent == 0 && Extended{size} - (n - 1) > 0) || expected == 0) break;
         if (Extended{size} - k == 0) throw EOutOfRange("Tot2kkj");
         absent = Store(Divide(((Extended{size} - expected) - k) * absent, Extended{size} - k));
       }
