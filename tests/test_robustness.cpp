@@ -117,6 +117,8 @@ const BadInput kBadInputs[] = {
      kMemoryMessage + "100000 alleles by 100000 populations need about 419646 MiB, more than this "
                       "machine's ",
      true},
+    {"a million alleles and one line of counts", "1000000 3 2\r\n1 2 3\r\n", 6,
+     "vantrel-batch: Invalid floating point operation\n"},
     // Extreme counts and totals.
     {"a count of 1e308", "2 3 2\r\n1e308 1\r\n1 1\r\n1 1\r\n", 9,
      "vantrel-batch: Integer overflow: Tot is beyond the 32-bit range\n"},
@@ -221,17 +223,21 @@ TEST(HostileInput, AFileThatVanishesAfterItWasChosen) {
   EXPECT_EQ(kEarlierText, ReadFile(dir.File("report.txt")));
 }
 
-// Rarefaction to a billion genes, where the probability that an allele is
-// absent falls to zero within a few thousand of the billion steps: the run
-// completes at once, with the report that the full product gives.
-TEST(HostileInput, RarefactionToABillionGenesEndsOnceTheProductIsZero) {
-  TempDir dir;
-  WriteFile(dir.File("report.txt"), kEarlierText);
-  const BatchRun run =
-      RunBatch({Fixture("robustness/rarefaction-zero-tail.txt"), dir.File("report.txt")});
-  EXPECT_EQ(0, run.exitStatus) << run.standardError;
-  EXPECT_EQ(kEarlierText + ReadFile(Fixture("robustness/rarefaction-zero-tail.report")),
-            ReadFile(dir.File("report.txt")));
+// Rarefaction to a billion genes, where every step of the billion-factor
+// product left keeps its value: the probability that an allele is absent has
+// reached zero (zero-tail), or the allele is absent from a large sample, so
+// every factor is exactly 1 (factor-one). Both runs complete at once, with
+// the report that the full product gives.
+TEST(HostileInput, RarefactionToABillionGenesEndsOnceNoStepChangesTheProduct) {
+  for (const char* name : {"rarefaction-zero-tail", "rarefaction-factor-one"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteFile(dir.File("report.txt"), kEarlierText);
+    const std::string fixture = Fixture("robustness/") + name;
+    const BatchRun run = RunBatch({fixture + ".txt", dir.File("report.txt")});
+    EXPECT_EQ(0, run.exitStatus) << run.standardError;
+    EXPECT_EQ(kEarlierText + ReadFile(fixture + ".report"), ReadFile(dir.File("report.txt")));
+  }
 }
 
 // --- Faults of the output file ---------------------------------------------------
