@@ -60,7 +60,18 @@ void RarefySample(double size, const std::vector<double>& taken, int32_t n,
       others[j] = Extended{size} - taken[inProduct[first + j]];
       product[j] = static_cast<double>(others[j] / size);
     }
+    // A product is final once it is exactly 0 with every factor left
+    // positive, or when its factors are all x / x (genes taken that vanish
+    // beside the size); a group stops when all its products are final.
+    const bool factorsPositive = Extended{size} - (Extended(n) - 1) > 0;
+    auto allFinal = [&] {
+      for (std::size_t j = 0; j < width; ++j) {
+        if (!((product[j] == 0 && factorsPositive) || others[j] == size)) return false;
+      }
+      return true;
+    };
     for (int32_t k = 1; k < n; ++k) {
+      if (k % 64 == 0 && allFinal()) break;
       const Extended divisor = Extended{size} - k;
       for (std::size_t j = 0; j < width; ++j) {
         product[j] = static_cast<double>(((others[j] - k) * product[j]) / divisor);

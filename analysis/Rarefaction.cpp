@@ -10,7 +10,13 @@ double AbsenceProbability(double size, Extended taken, int32_t n, const Rarefact
   if (Extended(n) > Extended{size} - taken) return 0;  // fewer than n genes carry other alleles
   if (size == 0) throw EOutOfRange(tags.zeroSize);
   double absent = Store(Divide(Extended{size} - taken, size));
+  // The steps left cannot change a product that is exactly 0 while every
+  // factor left is positive, nor one whose factors are all x / x because the
+  // genes taken vanish beside the size; they cannot raise either.
+  const bool factorsPositive = Extended{size} - (Extended(n) - 1) > 0;
+  const bool factorsOne = Extended{size} - taken == size;
   for (int32_t k = 1; k < n; ++k) {
+    if ((absent == 0 && factorsPositive) || factorsOne) break;
     if (Extended{size} - k == 0) throw EOutOfRange(tags.zeroDivisor);
     absent = Store(Divide(((Extended{size} - taken) - k) * absent, Extended{size} - k));
   }
@@ -49,7 +55,10 @@ void RarefyTotal(AnalysisData& data) {
       continue;
     }
     double absent = Store(Divide(others, tot));
+    // As for a population: a zero product among positive factors, or an
+    // allele with no genes (every factor x / x), is final.
     for (int32_t k = 1; k < n; ++k) {
+      if ((absent == 0 && tot > n - 1) || others == tot) break;
       absent = Store(Divide(Extended(SubtractInt32(others, k, "Tot - AlleleTotal - k")) * absent,
                             SubtractInt32(tot, k, "Tot - k")));
     }

@@ -54,7 +54,8 @@ class ByteStream {
       ::close(fd_);
       throw EFichierEntreeEronne();
     }
-    buffer_.resize(1 << 20);
+    // A block of at most 1 MiB, no larger than the file needs.
+    buffer_.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size + 1, 1 << 12, 1 << 20)));
   }
   ~ByteStream() { ::close(fd_); }
   ByteStream(const ByteStream&) = delete;
@@ -287,6 +288,12 @@ void ReadInputFile(AnalysisData& data, const std::string& path) {
     try {
       for (int32_t p = first; p <= last; ++p) {
         for (std::size_t a = 0; a < alleles; ++a) {
+          // Once the data has ended every value left reads as 0, which the
+          // new table already holds: a short file with a huge header ends here.
+          if (stream.Peek() < 0) {
+            storeGroup();
+            return;
+          }
           group[read++] = ParseCount(stream.Token(kCountTokenLimit));
         }
         stream.SkipLine();

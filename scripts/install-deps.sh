@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and running Vantrel
 # need, when any of them is missing. Needs root (or sudo) only when it installs.
+# With --fuzz it also installs clang and its libFuzzer runtime (fuzz/run.sh).
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3)
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

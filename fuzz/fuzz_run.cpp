@@ -1,0 +1,62 @@
+// Fuzzes a whole run, from the bytes of an input file to the report appended
+// to an output file: either one complete report is appended, or the run fails
+// with one of the program's own failure types and the output file stays
+// empty.
+#include <cstdlib>
+
+#include "analysis/AnalysisData.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+class NoStatus : public vantrel::StatusText {
+ public:
+  void ClearStatusText() override {}
+  void AddStatusLine(const std::string&) override { ++lines; }
+  int lines = 0;
+};
+
+// One report: the title line, ten more lines, then one line per population,
+// each ending with CR LF, and nothing but the report's own characters.
+bool IsOneReport(const std::string& text, int32_t populations) {
+  constexpr std::string_view kTitle = "\t    RESULTS OF THE ANALYSIS OF DIVERSITY\r\r\n";
+  if (text.compare(0, kTitle.size(), kTitle) != 0) return false;
+  long lines = 0;
+  for (std::size_t i = kTitle.size(); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (text[i - 1] != '\r') return false;
+      ++lines;
+    } else if (c == '\r') {
+      if (i + 1 == text.size() || text[i + 1] != '\n') return false;
+    } else if (!(c >= ' ' && c <= '~')) {
+      return false;
+    }
+  }
+  return text.back() == '\n' && lines == 10L + populations;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
+  using namespace vantrel;
+  const auto header = fuzzing::PeekHeader(bytes, size);
+  if (header && !fuzzing::WithinBudget(*header)) return -1;
+  const fuzzing::MemoryFile input(bytes, size);
+  const fuzzing::MemoryFile output(nullptr, 0);
+  AnalysisData data;
+  NoStatus status;
+  try {
+    ReadInputFile(data, input.Path());
+  } catch (const Exception&) {
+    return 0;
+  }
+  try {
+    RunAnalysis(data, output.Path(), status);
+  } catch (const Exception&) {
+    if (!output.Contents().empty() || status.lines != 0) std::abort();
+    return 0;
+  }
+  if (status.lines != 1 || !IsOneReport(output.Contents(), data.NbPop)) std::abort();
+  return 0;
+}
