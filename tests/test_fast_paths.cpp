@@ -175,6 +175,34 @@ TEST_F(FastPaths, TablesLargerThanOneBlockOfWorkGiveTheLiteralValues) {
   }
 }
 
+TEST_F(FastPaths, LongProductsThatSettleEarlyGiveTheLiteralValues) {
+  // Subsamples of thousands of genes: most products underflow to exactly 0
+  // long before their last factor, and a count of 1e-300 leaves every factor
+  // x / x; both end early, in different ways in the two engines.
+  std::mt19937 random(11);
+  int underflowed = 0;  // products that went to the end and reached 0 there
+  for (int trial = 0; trial < 4; ++trial) {
+    AnalysisData table = RandomTable(random, 5, 6);
+    for (int32_t a = 1; a <= table.NbAll; ++a) {
+      for (int32_t p = 1; p <= table.NbPop; ++p) {
+        table.Counts[a][p] = std::floor(std::fabs(table.Counts[a][p]) * 5000) + 1000;
+      }
+    }
+    table.Counts[2][3] = 1e-300;
+    table.RarefactionSize = 3000 + 500 * trial;
+    EXPECT_EQ("ok", ExpectSameOutcome(table, "trial " + std::to_string(trial)));
+    const Outcome literal = RunEngine(table, Engine::Literal);
+    for (int32_t a = 1; a <= table.NbAll; ++a) {
+      for (int32_t p = 1; p <= table.NbPop; ++p) {
+        const bool inProduct = table.RarefactionSize <= literal.data.N[p] - table.Counts[a][p];
+        underflowed += inProduct && literal.data.AbsentProb[a][p] == 0;
+      }
+    }
+    EXPECT_EQ(1.0, literal.data.AbsentProb[2][3]);
+  }
+  EXPECT_GT(underflowed, 0);
+}
+
 TEST_F(FastPaths, FailuresOfEachKindAreTheLiteralOnes) {
   struct Case {
     const char* name;
