@@ -12,9 +12,7 @@
 
 namespace vantrel {
 
-void AnalysisData::CreateResultArrays() {
-  const std::size_t alleles = static_cast<std::size_t>(NbAll) + 1;
-  const std::size_t populations = static_cast<std::size_t>(NbPop) + 1;
+void AnalysisData::SizeResultArrays(std::size_t alleles, std::size_t populations) {
   AbsentProb = Rtens4(alleles, populations);
   for (Rtens3* vector : {&N, &SumP2, &SumP3, &Hk, &VarHk, &DHs, &DHt, &DGst, &HsWithout,
                          &HtWithout, &Ct, &Cs, &Cd, &Pb, &Crt, &Crs, &Crd, &NAll}) {
@@ -24,15 +22,11 @@ void AnalysisData::CreateResultArrays() {
   AlleleTotal = Itens1(alleles);
 }
 
-void AnalysisData::ReleaseResultArrays() {
-  AbsentProb = Rtens4();
-  for (Rtens3* vector : {&N, &SumP2, &SumP3, &Hk, &VarHk, &DHs, &DHt, &DGst, &HsWithout,
-                         &HtWithout, &Ct, &Cs, &Cd, &Pb, &Crt, &Crs, &Crd, &NAll}) {
-    *vector = Rtens3();
-  }
-  AbsentProbTot = Rtens1();
-  AlleleTotal = Itens1();
+void AnalysisData::CreateResultArrays() {
+  SizeResultArrays(static_cast<std::size_t>(NbAll) + 1, static_cast<std::size_t>(NbPop) + 1);
 }
+
+void AnalysisData::ReleaseResultArrays() { SizeResultArrays(0, 0); }
 
 void EnsureMemoryFor(int32_t nbAll, int32_t nbPop) {
   if (nbAll < -1) {

@@ -33,6 +33,10 @@ struct AnalysisData {
   // Creates every result array for the current NbAll and NbPop, all zero.
   void CreateResultArrays();
   void ReleaseResultArrays();
+
+ private:
+  // Replaces every result array by a zero-filled one of these sizes.
+  void SizeResultArrays(std::size_t alleles, std::size_t populations);
 };
 
 // Raises EOutOfMemory when a run on a table of these sizes would need more
