@@ -2,6 +2,7 @@
 #include "report/TextFields.h"
 
 #include <clocale>
+#include <locale>
 #include <cmath>
 #include <limits>
 
@@ -61,7 +62,20 @@ TEST(RealField, FirstRoundingDecidesTheHalf) {
   EXPECT_EQ("10.001", RealField(10.0005, 1, 3));  // stored above the half
 }
 
+// A locale whose numbers use a decimal comma and group thousands.
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
 TEST(RealField, IgnoresTheLocale) {
+  const std::locale previousGlobal =
+      std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  EXPECT_EQ("1234.500", RealField(1234.5, 1, 3));
+  EXPECT_EQ("1234567", IntegerField(1234567, 1));
+  std::locale::global(previousGlobal);
+  // The C library's locale too, where the machine has such locales.
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
     if (std::setlocale(LC_ALL, name) == nullptr) continue;
