@@ -168,6 +168,10 @@ TEST(AppendToFile, LeavesTheFileAsItWasOnFailure) {
     EXPECT_NE(std::string::npos, std::string(failure.what()).find("No such file or directory"));
   }
   EXPECT_THROW(AppendToFile("/dev/full", "REPORT"), EInOutError);
+  // A file that opens but takes no writes, even from root.
+  const std::string procBefore = ReadFile("/proc/version");
+  EXPECT_THROW(AppendToFile("/proc/version", "REPORT"), EInOutError);
+  EXPECT_EQ(procBefore, ReadFile("/proc/version"));
   // A path under a regular file can be neither opened nor created, even by root.
   WriteFile(dir.File("plain"), "data");
   EXPECT_THROW(AppendToFile(dir.File("plain/out.txt"), "REPORT"), EInOutError);
