@@ -36,6 +36,28 @@ const AnalysisData& Table(const std::string& shape) {
   return found->second;
 }
 
+// The table of a shape written as an input file in the temporary folder,
+// removed again at the end of the benchmark.
+class TableFile {
+ public:
+  explicit TableFile(const std::string& shape)
+      : path_((std::filesystem::temp_directory_path() / ("vantrel-bench-" + shape + ".txt")).string()) {
+    const std::string text = TableText(Table(shape));
+    std::ofstream(path_, std::ios::binary) << text;
+    size_ = static_cast<int64_t>(text.size());
+  }
+  ~TableFile() { std::filesystem::remove(path_); }
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  int64_t Size() const { return size_; }
+
+ private:
+  std::string path_;
+  int64_t size_ = 0;
+};
+
 std::string EngineName(Engine engine) { return engine == Engine::Fast ? "Fast" : "Literal"; }
 
 void TimeStage(benchmark::State& state, std::string shape, Stage stage, Engine engine) {
@@ -50,54 +72,42 @@ void TimeStage(benchmark::State& state, std::string shape, Stage stage, Engine e
 }
 
 void TimeRun(benchmark::State& state, std::string shape, Engine engine) {
-  const auto folder = std::filesystem::temp_directory_path();
-  const std::string input = (folder / ("vantrel-bench-" + shape + ".txt")).string();
-  const std::string output = (folder / ("vantrel-bench-" + shape + ".report")).string();
-  std::ofstream(input, std::ios::binary) << TableText(Table(shape));
+  const TableFile input(shape);
+  const std::string output =
+      (std::filesystem::temp_directory_path() / ("vantrel-bench-" + shape + ".report")).string();
   SilentStatus status;
   for (auto _ : state) {
     AnalysisData data;
-    vantrel::ReadInputFile(data, input);
+    vantrel::ReadInputFile(data, input.Path());
     vantrel::RunAnalysis(data, output, status, engine);
     state.PauseTiming();
     std::filesystem::remove(output);
     state.ResumeTiming();
   }
-  std::filesystem::remove(input);
 }
 
 // Reading the input file alone, against reading its bytes.
 void TimeRead(benchmark::State& state, std::string shape) {
-  const std::string input =
-      (std::filesystem::temp_directory_path() / ("vantrel-bench-read-" + shape + ".txt")).string();
-  const std::string text = TableText(Table(shape));
-  std::ofstream(input, std::ios::binary) << text;
+  const TableFile input(shape);
   for (auto _ : state) {
     AnalysisData data;
-    vantrel::ReadInputFile(data, input);
+    vantrel::ReadInputFile(data, input.Path());
     benchmark::DoNotOptimize(data.Counts[0]);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
-  std::filesystem::remove(input);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input.Size());
 }
 
 void TimeReadBytes(benchmark::State& state, std::string shape) {
-  const std::string input =
-      (std::filesystem::temp_directory_path() / ("vantrel-bench-bytes-" + shape + ".txt")).string();
-  const std::string text = TableText(Table(shape));
-  std::ofstream(input, std::ios::binary) << text;
+  const TableFile input(shape);
   std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
-    std::FILE* file = std::fopen(input.c_str(), "rb");
+    std::FILE* file = std::fopen(input.Path().c_str(), "rb");
     std::size_t total = 0, got;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) total += got;
     std::fclose(file);
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
-  std::filesystem::remove(input);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input.Size());
 }
 
 // Every benchmark runs once per repetition on L and XL, where one run is long.
