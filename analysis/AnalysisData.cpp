@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 #include "analysis/FastStages.h"
 #include "analysis/Parallel.h"
 #include "analysis/Stages.h"

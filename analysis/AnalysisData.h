@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/Arrays.h"
+#include "base/Arrays.h"
 #include "report/StatusText.h"
 
 namespace vantrel {

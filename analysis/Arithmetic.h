@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 
 namespace vantrel {
 

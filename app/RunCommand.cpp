@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 #include "input/InputFile.h"
 
 namespace vantrel {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 #include "input/InputFile.h"
 
 namespace vantrel::fuzzing {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/Arithmetic.h"
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {

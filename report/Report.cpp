@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "analysis/Arithmetic.h"
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 #include "report/TextFields.h"
 
 namespace vantrel {

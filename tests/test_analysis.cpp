@@ -8,7 +8,7 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {

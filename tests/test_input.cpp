@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {

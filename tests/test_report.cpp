@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
-#include "analysis/Errors.h"
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {

@@ -1,0 +1,26 @@
+// InputTable: what a reader gives, whatever the file format: the sizes, the
+// rarefaction size and the counts as read, indexed [allele][population] from
+// 1, with the population and allele names where the file has them. Nothing
+// in a run changes a table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Arrays.h"
+
+namespace vantrel {
+
+struct InputTable {
+  int32_t NbAll = 0;
+  int32_t NbPop = 0;
+  int32_t RarefactionSize = 0;
+  Rtens4 Counts;  // [allele][population], row 0 and column 0 unused
+  // Index 0 unused, like the other vectors; empty when the file names none
+  // (a native file), in which case a population's name is its number.
+  std::vector<std::string> PopulationNames;
+  std::vector<std::string> AlleleNames;
+};
+
+}  // namespace vantrel
