@@ -1,40 +1,36 @@
 #include "analysis/AnalysisData.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <string>
+#include <utility>
 
-#include "base/Errors.h"
-#include "analysis/FastStages.h"
 #include "analysis/Parallel.h"
-#include "analysis/Stages.h"
-#include "report/Report.h"
+#include "analysis/RunSequence.h"
+#include "base/Arithmetic.h"
+#include "base/MemoryGuard.h"
 
 namespace vantrel {
 
-void AnalysisData::SizeResultArrays(std::size_t alleles, std::size_t populations) {
-  AbsentProb = Rtens4(alleles, populations);
-  for (Rtens3* vector : {&N, &SumP2, &SumP3, &Hk, &VarHk, &DHs, &DHt, &DGst, &HsWithout,
-                         &HtWithout, &Ct, &Cs, &Cd, &Pb, &Crt, &Crs, &Crd, &NAll}) {
-    *vector = Rtens3(populations);
-  }
-  AbsentProbTot = Rtens1(alleles);
-  AlleleTotal = Itens1(alleles);
+AnalysisData::AnalysisData(const InputTable& table) : Counts(table.Counts) {
+  NbAll = table.NbAll;
+  NbPop = table.NbPop;
+  RarefactionSize = table.RarefactionSize;
+  CreateResultArrays();
 }
 
 void AnalysisData::CreateResultArrays() {
-  SizeResultArrays(static_cast<std::size_t>(NbAll) + 1, static_cast<std::size_t>(NbPop) + 1);
+  const std::size_t alleles = static_cast<std::size_t>(NbAll) + 1;
+  const std::size_t populations = static_cast<std::size_t>(NbPop) + 1;
+  AbsentProb = Rtens4(alleles, populations);
+  for (const auto& field : kPopulationFields) this->*field.member = Rtens3(populations);
+  for (const auto& field : kAlleleFields) this->*field.member = Rtens1(alleles);
+  for (const auto& field : kAlleleIntegerFields) this->*field.member = Itens1(alleles);
 }
 
-void AnalysisData::ReleaseResultArrays() { SizeResultArrays(0, 0); }
-
-void EnsureMemoryFor(int32_t nbAll, int32_t nbPop) {
-  if (nbAll < -1) {
-    throw EOutOfMemory("Out of memory: a table of " + std::to_string(nbAll) +
-                       " alleles cannot be allocated");
-  }
-  // What a run keeps at once at its largest, for either engine: the table
-  // and the absence probabilities of the populations all along, plus
+void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers) {
+  // What a run keeps at once at its largest, for either engine: the table,
+  // its working copy and the absence probabilities of the populations all
+  // along, plus
   // - literal: the work matrices of the richness-without stage (two real,
   //   one integer), or later the matrix of pair identities;
   // - fast: the mean frequencies without p (kept from the richness-without
@@ -44,21 +40,11 @@ void EnsureMemoryFor(int32_t nbAll, int32_t nbPop) {
   // populations and a tile of pair identities.
   const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
   const long double pairs = (nbPop + 1.0L) * (nbPop + 1.0L);
-  const long double literal = cells * (8 + 8 + 8 + 8 + 4) + pairs * 8;
-  const long double fast = cells * (8 + 8 + 8) + pairs * sizeof(Extended);
+  const long double literal = cells * (8 + 8 + 8 + 8 + 8 + 4) + pairs * 8;
+  const long double fast = cells * (8 + 8 + 8 + 8) + pairs * sizeof(Extended);
   const long double vectors = (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * (4 + 64);
   const long double perThread = (nbAll + 1.0L) * 24 + (nbPop + 1.0L) * 32 + (1 << 17);
-  const long double bytes = std::max(literal, fast) + vectors + perThread * WorkerThreads();
-  const long double available =
-      static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
-  if (bytes > available) {
-    throw EOutOfMemory("Out of memory: " + std::to_string(nbAll) + " alleles by " +
-                       std::to_string(nbPop) + " populations need about " +
-                       std::to_string(static_cast<unsigned long long>(bytes / (1 << 20))) +
-                       " MiB, more than this machine's " +
-                       std::to_string(static_cast<unsigned long long>(available / (1 << 20))) +
-                       " MiB");
-  }
+  EnsureMemoryFor(std::max(literal, fast) + vectors + perThread * workers, nbAll, nbPop);
 }
 
 void ResetTotals(AnalysisData& data) {
@@ -76,38 +62,21 @@ void ResetTotals(AnalysisData& data) {
 }
 
 void RunStages(AnalysisData& data, Engine engine) {
-  ResetTotals(data);
-  ComputeSampleSizes(data);
-  if (engine == Engine::Literal) {
-    RarefyPopulations(data);
-    CountsToFrequencies(data);
-    RarefyTotal(data);
-    RarefyWithoutPopulation(data);
-    ComputeGeneDiversity(data);
-    ComputePairDiversity(data);
-  } else {
-    FastRarefyPopulations(data);
-    CountsToFrequencies(data);
-    RarefyTotal(data);
-    // The mean frequencies without p serve two stages; the frequencies do
-    // not change between them.
-    const Rtens4 meanFreqWithout = FastMeanFrequencyWithout(data);
-    FastRarefyWithoutPopulation(data, meanFreqWithout);
-    FastComputeGeneDiversity(data);
-    ComputePairDiversityFrom(data, meanFreqWithout);
-  }
-  ComputeHkVariance(data);
+  for (const StageStep& stage : kRunSequence) stage.Run(data, engine);
 }
 
-void RunAnalysis(AnalysisData& data, const std::string& outputPath, StatusText& status,
-                 Engine engine) {
-  struct ReleaseOnExit {
-    AnalysisData& data;
-    ~ReleaseOnExit() { data.ReleaseResultArrays(); }
-  } release{data};
-  data.CreateResultArrays();
+Results RunAnalysis(const InputTable& table, Engine engine) {
+  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads());
+  AnalysisData data(table);
   RunStages(data, engine);
-  WriteReport(data, outputPath, status);
+  Results results = std::move(static_cast<Results&>(data));
+  results.PopulationNames.assign(static_cast<std::size_t>(table.NbPop) + 1, "");
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    results.PopulationNames[p] = static_cast<std::size_t>(p) < table.PopulationNames.size()
+                                     ? table.PopulationNames[p]
+                                     : std::to_string(p);
+  }
+  return results;
 }
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
 // Gene diversity within populations (Hk, hS), in total (hT), differentiation
 // (Gst) and the change of hT when each population is removed (Ct = Cs + Cd).
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {

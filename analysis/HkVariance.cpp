@@ -1,5 +1,5 @@
 // Sampling variance of each population's gene diversity Hk.
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 
 namespace vantrel {
 

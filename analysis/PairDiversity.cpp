@@ -1,5 +1,5 @@
 // Each population against the pool of all the others: DHt, DHs and DGst.
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {

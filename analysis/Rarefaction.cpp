@@ -1,7 +1,7 @@
 // Rarefied allelic richness of each population and of the pooled sample: the
 // expected number of distinct alleles in a subsample of n genes drawn without
 // replacement.
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {

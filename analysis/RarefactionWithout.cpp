@@ -1,7 +1,7 @@
 // Total rarefied richness with each population left out, modelled from the
 // mean frequencies of the other populations scaled to their total size, and
 // its split into a within-population and a differentiation part.
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {

@@ -1,5 +1,5 @@
 // Sample sizes, allele totals and the turn from counts to frequencies.
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {

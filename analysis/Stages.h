@@ -6,7 +6,7 @@
 #pragma once
 
 #include "analysis/AnalysisData.h"
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 
 namespace vantrel {
 

@@ -1,34 +1,30 @@
 // vantrel-batch INPUT OUTPUT: one analysis, as if both files had been chosen
 // in the window and "Analysis of data" pressed once. Status lines go to
 // standard output, message boxes and failures to standard error.
-#include <cstdio>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 
-#include "app/RunCommand.h"
-#include "app/Version.h"
+#include "run/RunCommand.h"
+#include "base/Version.h"
 
 namespace {
-
-using vantrel::RunOutcome;
 
 constexpr const char* kUsage =
     "Usage: vantrel-batch INPUT OUTPUT\n"
     "Analysis of diversity for haploid data: reads the table of haplotype counts\n"
-    "in INPUT and appends the report to OUTPUT (created when missing, never emptied).\n"
-    "\n"
-    "Exit status:\n"
-    "  0  the report was appended\n"
-    "  1  wrong arguments\n"
-    "  2  the input file cannot be opened\n"
-    "  3  fewer than three populations\n"
-    "  4  out of range (the failed check is named)\n"
-    "  5  a malformed number in the input file\n"
-    "  6  a floating-point failure (division by zero, invalid operation, overflow)\n"
-    "  7  the output file cannot be written\n"
-    "  8  out of memory\n"
-    "  9  a total beyond the 32-bit range\n"
-    " 10  any other failure\n";
+    "in INPUT and appends the report to OUTPUT (created when missing, never emptied).\n";
+
+// The usage text with the exit statuses of the table of outcomes.
+std::string Usage() {
+  std::ostringstream text;
+  text << kUsage << "\nExit status:\n";
+  for (const vantrel::OutcomeRow& row : vantrel::Outcomes()) {
+    text << std::setw(3) << row.exitStatus << "  " << row.meaning << '\n';
+  }
+  return text.str();
+}
 
 class BatchInterface : public vantrel::UserInterface {
  public:
@@ -44,28 +40,11 @@ class BatchInterface : public vantrel::UserInterface {
   }
 };
 
-int ExitStatus(RunOutcome outcome) {
-  switch (outcome) {
-    case RunOutcome::Completed: return 0;
-    case RunOutcome::FilesNotChosen: return 1;
-    case RunOutcome::InputNotFound: return 2;
-    case RunOutcome::TooFewPopulations: return 3;
-    case RunOutcome::OutOfRange: return 4;
-    case RunOutcome::MalformedInput: return 5;
-    case RunOutcome::FloatingPoint: return 6;
-    case RunOutcome::InputOutput: return 7;
-    case RunOutcome::OutOfMemory: return 8;
-    case RunOutcome::IntegerOverflow: return 9;
-    case RunOutcome::OtherFailure: return 10;
-  }
-  return 10;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::cout << kUsage;
+    std::cout << Usage();
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "--version") {
@@ -73,13 +52,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 3) {
-    std::cerr << kUsage;
+    std::cerr << Usage();
     return 1;
   }
-  vantrel::AnalysisData data;
   BatchInterface ui;
-  vantrel::RunCommand command(data, ui);
+  vantrel::RunCommand command(ui);
   command.InputFileName = argv[1];
   command.OutputFileName = argv[2];
-  return ExitStatus(command.BitBtnAnalyseClick().outcome);
+  return vantrel::RowOf(command.BitBtnAnalyseClick().outcome).exitStatus;
 }

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "app/ApplicationTitle.h"
-#include "app/Version.h"
+#include "base/Version.h"
 
 namespace {
 

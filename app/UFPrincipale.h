@@ -15,8 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/AnalysisData.h"
-#include "app/RunCommand.h"
+#include "run/RunCommand.h"
 
 class QFileDialog;
 class QLabel;
@@ -75,6 +74,5 @@ class TFPrincipale : public QWidget, public vantrel::UserInterface {
   void ChooseFile(QFileDialog& dialog, std::string& fileName, QLabel& label);
   void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
 
-  vantrel::AnalysisData data_;
-  vantrel::RunCommand command_{data_, *this};
+  vantrel::RunCommand command_{*this};
 };

@@ -1,6 +1,8 @@
 // The program's failure vocabulary: every failure that can end a read, a run
 // or a report is one of these types, thrown where the fault is and caught only
-// by the run command. Tests compare both the type and the message.
+// by the run command. Each type says which kind of failure it is; the run
+// command's table of outcomes (run/Outcomes.h) says how each kind is shown
+// and which exit status it gives. Tests compare both the type and the message.
 #pragma once
 
 #include <stdexcept>
@@ -8,16 +10,30 @@
 
 namespace vantrel {
 
+enum class FailureKind {
+  InputNotFound,
+  TooFewPopulations,
+  OutOfRange,
+  MalformedInput,
+  FloatingPoint,
+  InputOutput,
+  OutOfMemory,
+  IntegerOverflow,
+  Other,
+};
+
 // The general failure: carries a message text.
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  virtual FailureKind Kind() const { return FailureKind::Other; }
 };
 
 // The input file cannot be opened for reading. Its message is empty.
 class EFichierEntreeEronne : public Exception {
  public:
   EFichierEntreeEronne() : Exception("") {}
+  FailureKind Kind() const override { return FailureKind::InputNotFound; }
 };
 
 // A size or a divisor is out of range. The message is the tag naming the
@@ -25,12 +41,22 @@ class EFichierEntreeEronne : public Exception {
 class EOutOfRange : public Exception {
  public:
   explicit EOutOfRange(const std::string& tag) : Exception(tag) {}
+  FailureKind Kind() const override { return FailureKind::OutOfRange; }
+};
+
+// The table has fewer than three populations: the range check "n" of the
+// reader.
+class ETooFewPopulations : public EOutOfRange {
+ public:
+  ETooFewPopulations() : EOutOfRange("n") {}
+  FailureKind Kind() const override { return FailureKind::TooFewPopulations; }
 };
 
 // A value of the input file that is not a valid number.
 class EMalformedInput : public Exception {
  public:
   explicit EMalformedInput(const std::string& message) : Exception(message) {}
+  FailureKind Kind() const override { return FailureKind::MalformedInput; }
 };
 
 // An input/output failure, carrying the operating system's error code.
@@ -39,6 +65,7 @@ class EInOutError : public Exception {
   EInOutError(const std::string& message, int errorCode)
       : Exception(message), errorCode_(errorCode) {}
   int ErrorCode() const { return errorCode_; }
+  FailureKind Kind() const override { return FailureKind::InputOutput; }
 
  private:
   int errorCode_;
@@ -49,6 +76,7 @@ class EInOutError : public Exception {
 class EMathError : public Exception {
  public:
   using Exception::Exception;
+  FailureKind Kind() const override { return FailureKind::FloatingPoint; }
 };
 
 class EZeroDivide : public EMathError {
@@ -72,12 +100,14 @@ class EIntOverflow : public Exception {
  public:
   explicit EIntOverflow(const std::string& what)
       : Exception("Integer overflow: " + what + " is beyond the 32-bit range") {}
+  FailureKind Kind() const override { return FailureKind::IntegerOverflow; }
 };
 
 // The sizes of a table need more memory than the machine has.
 class EOutOfMemory : public Exception {
  public:
   explicit EOutOfMemory(const std::string& message) : Exception(message) {}
+  FailureKind Kind() const override { return FailureKind::OutOfMemory; }
 };
 
 }  // namespace vantrel

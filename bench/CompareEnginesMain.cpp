@@ -14,23 +14,15 @@
 
 #include "analysis/AnalysisData.h"
 #include "input/InputFile.h"
+#include "report/Report.h"
 
 namespace {
-
-class SilentStatus : public vantrel::StatusText {
- public:
-  void ClearStatusText() override {}
-  void AddStatusLine(const std::string&) override {}
-};
 
 // Seconds for one read and run; the report goes to output, replaced.
 double TimedRun(const std::string& input, const std::string& output, vantrel::Engine engine) {
   std::filesystem::remove(output);
-  SilentStatus status;
   const auto start = std::chrono::steady_clock::now();
-  vantrel::AnalysisData data;
-  vantrel::ReadInputFile(data, input);
-  vantrel::RunAnalysis(data, output, status, engine);
+  vantrel::WriteReport(vantrel::RunAnalysis(vantrel::ReadInputFile(input), engine), output);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

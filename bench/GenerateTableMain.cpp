@@ -6,7 +6,7 @@
 #include <exception>
 #include <iostream>
 
-#include "bench/TableGenerator.h"
+#include "TableGenerator.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3 && argc != 6 && argc != 7) {

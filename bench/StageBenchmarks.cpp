@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "analysis/AnalysisData.h"
-#include "bench/StagePipeline.h"
-#include "bench/TableGenerator.h"
+#include "StagePipeline.h"
+#include "TableGenerator.h"
 #include "input/InputFile.h"
+#include "report/Report.h"
 
 namespace {
 
@@ -22,14 +23,8 @@ using vantrel::AnalysisData;
 using vantrel::Engine;
 using namespace vantrel::bench;
 
-class SilentStatus : public vantrel::StatusText {
- public:
-  void ClearStatusText() override {}
-  void AddStatusLine(const std::string&) override {}
-};
-
-const AnalysisData& Table(const std::string& shape) {
-  static std::map<std::string, AnalysisData> tables;
+const vantrel::InputTable& Table(const std::string& shape) {
+  static std::map<std::string, vantrel::InputTable> tables;
   auto found = tables.find(shape);
   if (found == tables.end())
     found = tables.emplace(shape, GenerateTable(ShapeByName(shape), 1)).first;
@@ -60,13 +55,14 @@ class TableFile {
 
 std::string EngineName(Engine engine) { return engine == Engine::Fast ? "Fast" : "Literal"; }
 
-void TimeStage(benchmark::State& state, std::string shape, Stage stage, Engine engine) {
-  const AnalysisData before = DataBefore(Table(shape), stage);
+void TimeStage(benchmark::State& state, std::string shape, const vantrel::StageStep* stage,
+               Engine engine) {
+  const AnalysisData before = DataBefore(Table(shape), *stage);
   for (auto _ : state) {
     state.PauseTiming();
     AnalysisData data = before;
     state.ResumeTiming();
-    RunStage(data, stage, engine);
+    stage->Run(data, engine);
     benchmark::DoNotOptimize(data.Pb.data());
   }
 }
@@ -75,11 +71,8 @@ void TimeRun(benchmark::State& state, std::string shape, Engine engine) {
   const TableFile input(shape);
   const std::string output =
       (std::filesystem::temp_directory_path() / ("vantrel-bench-" + shape + ".report")).string();
-  SilentStatus status;
   for (auto _ : state) {
-    AnalysisData data;
-    vantrel::ReadInputFile(data, input.Path());
-    vantrel::RunAnalysis(data, output, status, engine);
+    vantrel::WriteReport(vantrel::RunAnalysis(vantrel::ReadInputFile(input.Path()), engine), output);
     state.PauseTiming();
     std::filesystem::remove(output);
     state.ResumeTiming();
@@ -90,9 +83,8 @@ void TimeRun(benchmark::State& state, std::string shape, Engine engine) {
 void TimeRead(benchmark::State& state, std::string shape) {
   const TableFile input(shape);
   for (auto _ : state) {
-    AnalysisData data;
-    vantrel::ReadInputFile(data, input.Path());
-    benchmark::DoNotOptimize(data.Counts[0]);
+    const vantrel::InputTable table = vantrel::ReadInputFile(input.Path());
+    benchmark::DoNotOptimize(table.Counts[0]);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input.Size());
 }
@@ -121,10 +113,10 @@ void Register(const std::string& shape) {
       ->Unit(benchmark::kMillisecond);
   for (Engine engine : {Engine::Fast, Engine::Literal}) {
     if (shape == "XL" && engine == Engine::Literal) continue;
-    for (Stage stage : kStages) {
+    for (const vantrel::StageStep& stage : vantrel::kRunSequence) {
       auto* bench = benchmark::RegisterBenchmark(
-          ("Stage/" + shape + "/" + StageName(stage) + "/" + EngineName(engine)).c_str(),
-          [=](benchmark::State& state) { TimeStage(state, shape, stage, engine); });
+          ("Stage/" + shape + "/" + stage.name + "/" + EngineName(engine)).c_str(),
+          [=](benchmark::State& state) { TimeStage(state, shape, &stage, engine); });
       bench->Unit(benchmark::kMillisecond)->UseRealTime();
       if (large) bench->Iterations(1);
     }

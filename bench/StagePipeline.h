@@ -1,40 +1,15 @@
 // The stages of a run, one by one, for timing: a data set brought to the
-// point just before a stage, and that stage run with either engine. A stage
-// of the fast engine includes the work it needs that the fast run shares
-// between stages (the mean frequencies without p).
+// point just before a stage of the run sequence. A stage of the fast engine
+// includes the work it shares with later stages (the mean frequencies
+// without p), so each can be timed on its own.
 #pragma once
 
-#include <string>
-
-#include "analysis/AnalysisData.h"
+#include "analysis/RunSequence.h"
+#include "base/Table.h"
 
 namespace vantrel::bench {
 
-enum class Stage {
-  SampleSizes,
-  RarefyPopulations,
-  CountsToFrequencies,
-  RarefyTotal,
-  RarefyWithoutPopulation,
-  GeneDiversity,
-  PairDiversity,
-  HkVariance,
-};
-inline constexpr Stage kStages[] = {Stage::SampleSizes,
-                                    Stage::RarefyPopulations,
-                                    Stage::CountsToFrequencies,
-                                    Stage::RarefyTotal,
-                                    Stage::RarefyWithoutPopulation,
-                                    Stage::GeneDiversity,
-                                    Stage::PairDiversity,
-                                    Stage::HkVariance};
-
-std::string StageName(Stage stage);
-
-void RunStage(AnalysisData& data, Stage stage, Engine engine);
-
-// The data set after ResetTotals and the stages before `stage` (fast engine),
-// with its result arrays created.
-AnalysisData DataBefore(const AnalysisData& table, Stage stage);
+// The working area of a table after the stages before `stage` (fast engine).
+AnalysisData DataBefore(const InputTable& table, const StageStep& stage);
 
 }  // namespace vantrel::bench

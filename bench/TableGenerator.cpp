@@ -1,4 +1,4 @@
-#include "bench/TableGenerator.h"
+#include "TableGenerator.h"
 
 #include <cmath>
 #include <random>
@@ -15,9 +15,9 @@ TableShape ShapeByName(const std::string& name) {
   throw std::invalid_argument("unknown shape '" + name + "' (S, M, L or XL)");
 }
 
-AnalysisData GenerateTable(const TableShape& shape, uint64_t seed) {
+InputTable GenerateTable(const TableShape& shape, uint64_t seed) {
   std::mt19937_64 random(seed);
-  AnalysisData data;
+  InputTable data;
   data.NbAll = shape.alleles;
   data.NbPop = shape.populations;
   data.RarefactionSize = shape.rarefactionSize;
@@ -42,7 +42,7 @@ AnalysisData GenerateTable(const TableShape& shape, uint64_t seed) {
   return data;
 }
 
-std::string TableText(const AnalysisData& data) {
+std::string TableText(const InputTable& data) {
   std::string text = std::to_string(data.NbAll) + " " + std::to_string(data.NbPop) + " " +
                      std::to_string(data.RarefactionSize) + "\r\n";
   for (int32_t p = 1; p <= data.NbPop; ++p) {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/AnalysisData.h"
+#include "base/Table.h"
 
 namespace vantrel::bench {
 
@@ -25,10 +25,10 @@ struct TableShape {
 // The shapes that the benchmarks and docs/performance.md use.
 TableShape ShapeByName(const std::string& name);  // "S", "M", "L", "XL"
 
-// A data set holding a generated table (input fields only, as a read leaves them).
-AnalysisData GenerateTable(const TableShape& shape, uint64_t seed);
+// A generated table, as a read of its input file gives it.
+InputTable GenerateTable(const TableShape& shape, uint64_t seed);
 
 // The same table in the input file format.
-std::string TableText(const AnalysisData& data);
+std::string TableText(const InputTable& table);
 
 }  // namespace vantrel::bench

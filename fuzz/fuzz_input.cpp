@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   using namespace vantrel;
   const auto header = fuzzing::PeekHeader(bytes, size);
   if (header && !fuzzing::WithinBudget(*header)) return -1;
   const fuzzing::MemoryFile file(bytes, size);
-  AnalysisData data;
+  InputTable data;
   try {
-    ReadInputFile(data, file.Path());
+    data = ReadInputFile(file.Path());
   } catch (const Exception&) {
     return 0;
   }

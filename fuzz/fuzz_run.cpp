@@ -4,15 +4,23 @@
 // empty.
 #include <cstdlib>
 
-#include "analysis/AnalysisData.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
+#include "run/RunCommand.h"
 
 namespace {
 
-class NoStatus : public vantrel::StatusText {
+// Counts the status lines; a run that ends the program or shows anything
+// other than a failure of the program's own types is a finding.
+class CountingInterface : public vantrel::UserInterface {
  public:
-  void ClearStatusText() override {}
-  void AddStatusLine(const std::string&) override { ++lines; }
+  void ClearStatusText() override { lines = 0; }
+  void AddStatusLine(const std::string& line) override { lines += line == "Analysis Complete"; }
+  void ShowErrorBox(const std::string&) override {}
+  void ShowPlainBox(const std::string&, const std::string&) override {}
+  void RequestTerminate() override {}
+  void ShowFailureReport(const std::exception& failure) override {
+    if (!dynamic_cast<const vantrel::Exception*>(&failure)) std::abort();
+  }
   int lines = 0;
 };
 
@@ -44,19 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   if (header && !fuzzing::WithinBudget(*header)) return -1;
   const fuzzing::MemoryFile input(bytes, size);
   const fuzzing::MemoryFile output(nullptr, 0);
-  AnalysisData data;
-  NoStatus status;
-  try {
-    ReadInputFile(data, input.Path());
-  } catch (const Exception&) {
+  CountingInterface ui;
+  RunCommand command(ui);
+  command.InputFileName = input.Path();
+  command.OutputFileName = output.Path();
+  if (command.BitBtnAnalyseClick().outcome != RunOutcome::Completed) {
+    if (!output.Contents().empty() || ui.lines != 0) std::abort();
     return 0;
   }
-  try {
-    RunAnalysis(data, output.Path(), status);
-  } catch (const Exception&) {
-    if (!output.Contents().empty() || status.lines != 0) std::abort();
-    return 0;
-  }
-  if (status.lines != 1 || !IsOneReport(output.Contents(), data.NbPop)) std::abort();
+  if (ui.lines != 1 || !IsOneReport(output.Contents(), command.Table().NbPop)) std::abort();
   return 0;
 }

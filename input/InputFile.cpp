@@ -9,8 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "base/Errors.h"
+#include "base/FileDescriptor.h"
+#include "base/MemoryGuard.h"
 
 namespace vantrel {
 namespace {
@@ -47,20 +49,13 @@ std::string Printable(std::string_view token) {
 class ByteStream {
  public:
   explicit ByteStream(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EFichierEntreeEronne();
+    file_ = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file_.IsOpen()) throw EFichierEntreeEronne();
     struct stat info;
-    if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
-      ::close(fd_);
-      throw EFichierEntreeEronne();
-    }
+    if (::fstat(file_.Get(), &info) != 0 || S_ISDIR(info.st_mode)) throw EFichierEntreeEronne();
     // A block of at most 1 MiB, no larger than the file needs.
     buffer_.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size + 1, 1 << 12, 1 << 20)));
   }
-  ~ByteStream() { ::close(fd_); }
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-
   // The next byte, or -1 at the end of the data.
   int Peek() {
     if (position_ == size_ && !Fill()) return -1;
@@ -115,7 +110,7 @@ class ByteStream {
     if (ended_) return false;
     ssize_t got;
     do {
-      got = ::read(fd_, buffer_.data(), buffer_.size());
+      got = ::read(file_.Get(), buffer_.data(), buffer_.size());
     } while (got < 0 && errno == EINTR);
     if (got < 0) throw EInOutError(std::string("Read error: ") + std::strerror(errno), errno);
     if (got == 0) {
@@ -132,7 +127,7 @@ class ByteStream {
     return true;
   }
 
-  int fd_ = -1;
+  FileDescriptor file_;
   std::vector<char> buffer_;
   std::size_t position_ = 0, size_ = 0;
   bool ended_ = false;
@@ -252,25 +247,26 @@ double ParseCount(std::string_view token) {
   return Store(negative ? -value : value);
 }
 
-void ReadInputFile(AnalysisData& data, const std::string& path) {
+InputTable ReadInputFile(const std::string& path) {
   ByteStream stream(path);
-  data.NbAll = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
-  data.NbPop = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
-  data.RarefactionSize = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
+  InputTable table;
+  table.NbAll = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
+  table.NbPop = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
+  table.RarefactionSize = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
   stream.SkipLine();
-  if (data.NbPop <= 2) throw EOutOfRange("n");
-  EnsureMemoryFor(data.NbAll, data.NbPop);
-  data.Counts = Rtens4(static_cast<std::size_t>(data.NbAll) + 1,
-                       static_cast<std::size_t>(data.NbPop) + 1);
-  if (data.NbAll <= 0) return;
+  if (table.NbPop <= 2) throw ETooFewPopulations();
+  EnsureTableFits(table.NbAll, table.NbPop);
+  table.Counts = Rtens4(static_cast<std::size_t>(table.NbAll) + 1,
+                       static_cast<std::size_t>(table.NbPop) + 1);
+  if (table.NbAll <= 0) return table;
   // The file lists the counts population by population while Counts is
   // stored allele by allele: a group of populations is read into a buffer
   // and then written row by row, so that the writes stay in cache.
-  const std::size_t alleles = static_cast<std::size_t>(data.NbAll);
+  const std::size_t alleles = static_cast<std::size_t>(table.NbAll);
   std::vector<double> group(kPopulationsPerGroup * alleles);
-  for (int32_t first = 1; first <= data.NbPop; first += kPopulationsPerGroup) {
+  for (int32_t first = 1; first <= table.NbPop; first += kPopulationsPerGroup) {
     const int32_t last = static_cast<int32_t>(
-        std::min<int64_t>(data.NbPop, int64_t{first} + kPopulationsPerGroup - 1));
+        std::min<int64_t>(table.NbPop, int64_t{first} + kPopulationsPerGroup - 1));
     std::size_t read = 0;
     auto storeGroup = [&] {  // the populations read, the last one maybe in part
       const std::size_t whole = read / alleles, part = read % alleles;
@@ -280,30 +276,26 @@ void ReadInputFile(AnalysisData& data, const std::string& path) {
         for (std::size_t j = 0; j <= whole && j * alleles < read; ++j) {
           const std::size_t end = j < whole ? a1 : std::min(a1, part);
           for (std::size_t a = a0; a < end; ++a) {
-            data.Counts[a + 1][first + static_cast<int32_t>(j)] = group[j * alleles + a];
+            table.Counts[a + 1][first + static_cast<int32_t>(j)] = group[j * alleles + a];
           }
         }
       }
     };
-    try {
-      for (int32_t p = first; p <= last; ++p) {
-        for (std::size_t a = 0; a < alleles; ++a) {
-          // Once the data has ended every value left reads as 0, which the
-          // new table already holds: a short file with a huge header ends here.
-          if (stream.Peek() < 0) {
-            storeGroup();
-            return;
-          }
-          group[read++] = ParseCount(stream.Token(kCountTokenLimit));
+    for (int32_t p = first; p <= last; ++p) {
+      for (std::size_t a = 0; a < alleles; ++a) {
+        // Once the data has ended every value left reads as 0, which the
+        // new table already holds: a short file with a huge header ends here.
+        if (stream.Peek() < 0) {
+          storeGroup();
+          return table;
         }
-        stream.SkipLine();
+        group[read++] = ParseCount(stream.Token(kCountTokenLimit));
       }
-    } catch (...) {  // the counts before the failed value stay read
-      storeGroup();
-      throw;
+      stream.SkipLine();
     }
     storeGroup();
   }
+  return table;
 }
 
 }  // namespace vantrel

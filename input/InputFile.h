@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/AnalysisData.h"
+#include "base/Table.h"
 
 namespace vantrel {
 
-// Reads the file at path into data. Raises EFichierEntreeEronne when the file
-// cannot be opened, EOutOfRange("n") when NbPop <= 2, EMalformedInput for a
+// Reads the file at path into a table. Raises EFichierEntreeEronne when the file
+// cannot be opened, ETooFewPopulations (an EOutOfRange "n") when NbPop <= 2, EMalformedInput for a
 // value that is not a number, EOutOfMemory for sizes beyond the machine.
-void ReadInputFile(AnalysisData& data, const std::string& path);
+InputTable ReadInputFile(const std::string& path);
 
 // The value rules, exposed for tests: a header integer (decimal, or
 // hexadecimal after "$", "x", "X", "0x", "0X") and a count. An empty token

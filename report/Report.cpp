@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "analysis/Arithmetic.h"
+#include "base/Arithmetic.h"
 #include "base/Errors.h"
 #include "report/TextFields.h"
 
@@ -26,15 +26,15 @@ void Append(std::string& text, const Parts&... parts) {
   (text.append(parts), ...);
 }
 
-std::string PopulationLine(const AnalysisData& data, int32_t p) {
+std::string PopulationLine(const Results& results, int32_t p) {
   std::string line;
-  Append(line, " ", IntegerField(p, 2), "  ", RealField(data.N[p], 3, 0), "  ",
-         RealField(data.NAll[p], 3, 0), "   ", RealField(data.Hk[p], 1, 3), "   ",
-         RealField(SquareRoot(data.VarHk[p]), 1, 3), "   ",
-         RealField(Extended{data.Pb[p]} - 1, 2, 3), "  ", RealField(data.DHs[p], 1, 3),
-         "  ", RealField(data.DHt[p], 1, 3), "  ", RealField(data.DGst[p], 1, 3));
+  Append(line, " ", IntegerField(p, 2), "  ", RealField(results.N[p], 3, 0), "  ",
+         RealField(results.NAll[p], 3, 0), "   ", RealField(results.Hk[p], 1, 3), "   ",
+         RealField(SquareRoot(results.VarHk[p]), 1, 3), "   ",
+         RealField(Extended{results.Pb[p]} - 1, 2, 3), "  ", RealField(results.DHs[p], 1, 3),
+         "  ", RealField(results.DHt[p], 1, 3), "  ", RealField(results.DGst[p], 1, 3));
   // Two spaces before a positive value, one before zero or a negative value.
-  for (double value : {data.Ct[p], data.Cs[p], data.Cd[p], data.Crt[p], data.Crs[p], data.Crd[p]}) {
+  for (double value : {results.Ct[p], results.Cs[p], results.Cd[p], results.Crt[p], results.Crs[p], results.Crd[p]}) {
     Append(line, value > 0 ? "  " : " ", RealField(value, 1, 3));
   }
   Append(line, kLineEnd);
@@ -66,27 +66,27 @@ bool WriteAll(int fd, const std::string& text, std::optional<off_t> offset) {
 
 }  // namespace
 
-std::string ReportText(const AnalysisData& data) {
-  const int32_t n = data.RarefactionSize;
+std::string ReportText(const Results& results) {
+  const int32_t n = results.RarefactionSize;
   std::string text;
   Append(text, "\t    RESULTS OF THE ANALYSIS OF DIVERSITY\r", kLineEnd);
   Append(text, kLineEnd);
-  Append(text, "  Nb all= ", IntegerField(data.NbAll, 2), "  Nb Pop= ", IntegerField(data.NbPop, 3),
+  Append(text, "  Nb all= ", IntegerField(results.NbAll, 2), "  Nb Pop= ", IntegerField(results.NbPop, 3),
          kLineEnd);
-  Append(text, "  Mean= ", RealField(data.MeanN, 3, 2), "  Harmonic mean= ",
-         RealField(data.HarmonicN, 3, 2), kLineEnd);
+  Append(text, "  Mean= ", RealField(results.MeanN, 3, 2), "  Harmonic mean= ",
+         RealField(results.HarmonicN, 3, 2), kLineEnd);
   Append(text, "     Total", kLineEnd);
-  Append(text, " hS    =  ", RealField(data.hS, 1, 4), "  hT     =  ", RealField(data.hT, 1, 4),
-         "  Gst    =  ", RealField(data.Gst, 1, 4), kLineEnd);
-  Append(text, " RS[", IntegerField(n, 2), "]=  ", RealField(data.RS, 1, 4), "  RT[",
-         IntegerField(n, 2), "] =  ", RealField(data.Pbt, 1, 4), "  RST[", IntegerField(n, 2),
-         "]=  ", RealField(data.RST, 1, 4), kLineEnd);
+  Append(text, " hS    =  ", RealField(results.hS, 1, 4), "  hT     =  ", RealField(results.hT, 1, 4),
+         "  Gst    =  ", RealField(results.Gst, 1, 4), kLineEnd);
+  Append(text, " RS[", IntegerField(n, 2), "]=  ", RealField(results.RS, 1, 4), "  RT[",
+         IntegerField(n, 2), "] =  ", RealField(results.Pbt, 1, 4), "  RST[", IntegerField(n, 2),
+         "]=  ", RealField(results.RST, 1, 4), kLineEnd);
   Append(text, kLineEnd);
   Append(text, "Results per population", kLineEnd);
   Append(text, "Rarefaction to:", IntegerField(n, 3), kLineEnd);
   Append(text, " Pop   N  NAll    Hk     seHk Pb[", IntegerField(n, 3),
          "]-1 DHs    DHt    DGst   Ct     Cs     Cd     Crt    Crs    Crd", kLineEnd);
-  for (int32_t p = 1; p <= data.NbPop; ++p) text += PopulationLine(data, p);
+  for (int32_t p = 1; p <= results.NbPop; ++p) text += PopulationLine(results, p);
   return text;
 }
 
@@ -153,9 +153,8 @@ void AppendToFile(const std::string& path, const std::string& text) {
   RaiseInOut("Cannot write the output file", path, code);
 }
 
-void WriteReport(const AnalysisData& data, const std::string& path, StatusText& status) {
-  AppendToFile(path, ReportText(data));
-  status.AddStatusLine("Analysis Complete");
+void WriteReport(const Results& results, const std::string& path) {
+  AppendToFile(path, ReportText(results));
 }
 
 }  // namespace vantrel

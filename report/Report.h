@@ -7,14 +7,13 @@
 
 #include <string>
 
-#include "analysis/AnalysisData.h"
-#include "report/StatusText.h"
+#include "analysis/Results.h"
 
 namespace vantrel {
 
-// The complete report text for the results in data. Raises EInvalidOp when a
-// VarHk is negative (its square root is printed).
-std::string ReportText(const AnalysisData& data);
+// The complete report text for the results of one run. Raises EInvalidOp
+// when a VarHk is negative (its square root is printed).
+std::string ReportText(const Results& results);
 
 // Appends text to the file at path, creating the file when it does not
 // exist. When a byte 26 (end-of-text mark) stands among the last 128 bytes,
@@ -23,8 +22,7 @@ std::string ReportText(const AnalysisData& data);
 // EInOutError is raised.
 void AppendToFile(const std::string& path, const std::string& text);
 
-// Appends the report to the output file, then adds "Analysis Complete" to
-// the status text.
-void WriteReport(const AnalysisData& data, const std::string& path, StatusText& status);
+// Appends the report of these results to the file at path.
+void WriteReport(const Results& results, const std::string& path);
 
 }  // namespace vantrel

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/AnalysisData.h"
-#include "app/RunCommand.h"
+#include "run/RunCommand.h"
 
 // Checks that a statement throws exactly this type with exactly this message.
 #define EXPECT_THROW_MSG(statement, type, message)                                   \
@@ -60,10 +60,10 @@ inline std::string ReadFile(const std::string& path) {
 
 inline std::string Fixture(const std::string& name) { return std::string(VANTREL_FIXTURES) + "/" + name; }
 
-// A data set holding a table given as rows of alleles, columns of populations.
-inline AnalysisData TableData(std::initializer_list<std::initializer_list<double>> rows,
-                              int32_t rarefactionSize) {
-  AnalysisData data;
+// A table given as rows of alleles, columns of populations.
+inline InputTable TableData(std::initializer_list<std::initializer_list<double>> rows,
+                            int32_t rarefactionSize) {
+  InputTable data;
   data.NbAll = static_cast<int32_t>(rows.size());
   data.NbPop = static_cast<int32_t>(rows.begin()->size());
   data.RarefactionSize = rarefactionSize;
@@ -79,10 +79,10 @@ inline AnalysisData TableData(std::initializer_list<std::initializer_list<double
 
 // The 3 x 3 table used throughout: alleles by rows, populations by columns,
 // rarefied to 2 genes.
-inline AnalysisData ThreeByThree() { return TableData({{2, 0, 1}, {1, 3, 1}, {1, 1, 0}}, 2); }
+inline InputTable ThreeByThree() { return TableData({{2, 0, 1}, {1, 3, 1}, {1, 1, 0}}, 2); }
 
 // Three populations of two alleles: (5, 5), (10, 0) and (0, 10).
-inline AnalysisData ThreePopulationsTwoAlleles() { return TableData({{5, 10, 0}, {5, 0, 10}}, 2); }
+inline InputTable ThreePopulationsTwoAlleles() { return TableData({{5, 10, 0}, {5, 0, 10}}, 2); }
 
 // A user interface that records what the run command shows.
 class RecordingInterface : public UserInterface {

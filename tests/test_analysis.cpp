@@ -4,11 +4,11 @@
 
 #include <cfloat>
 #include <cmath>
-#include <functional>
 #include <random>
 
 #include "TestSupport.h"
 #include "base/Errors.h"
+#include "analysis/RunSequence.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {
@@ -18,21 +18,23 @@ using testing::ThreeByThree;
 using testing::ThreePopulationsTwoAlleles;
 using testing::TableData;
 
-// The stages before the report, in the order a run calls them.
-const std::vector<std::function<void(AnalysisData&)>> kStages = {
-    ComputeSampleSizes,      RarefyPopulations, CountsToFrequencies,
-    RarefyTotal,             RarefyWithoutPopulation,
-    [](AnalysisData& data) { ComputeGeneDiversity(data); },
-    ComputePairDiversity,    ComputeHkVariance,
-};
-enum StageCount { kSampleSizes = 1, kRarefied = 2, kFrequencies = 3, kRarefiedTotal = 4,
-                  kRichnessWithout = 5, kGeneDiversity = 6, kPairDiversity = 7, kAllStages = 8 };
+// The last stage to run, by its name in the run sequence.
+constexpr const char* kSampleSizes = "ComputeSampleSizes";
+constexpr const char* kRarefied = "RarefyPopulations";
+constexpr const char* kFrequencies = "CountsToFrequencies";
+constexpr const char* kRarefiedTotal = "RarefyTotal";
+constexpr const char* kRichnessWithout = "RarefyWithoutPopulation";
+constexpr const char* kGeneDiversity = "ComputeGeneDiversity";
+constexpr const char* kPairDiversity = "ComputePairDiversity";
+constexpr const char* kAllStages = "ComputeHkVariance";
 
-// Creates the result arrays and runs the first count stages.
-AnalysisData& RunStages(AnalysisData& data, int count) {
+// Creates the result arrays and runs the literal stages of the run sequence
+// up to and including the named one.
+AnalysisData& RunStages(AnalysisData& data, const char* last) {
+  const std::size_t end = StageIndex(last) + 1;
+  EXPECT_LE(end, std::size(kRunSequence)) << last;
   data.CreateResultArrays();
-  ResetTotals(data);
-  for (int i = 0; i < count; ++i) kStages[static_cast<std::size_t>(i)](data);
+  for (std::size_t i = 0; i < end; ++i) kRunSequence[i].Run(data, Engine::Literal);
   return data;
 }
 
@@ -314,23 +316,28 @@ TEST(HkVariance, Examples) {
 }
 
 TEST(RunSequence, RunsAreIndependentOfEachOther) {
-  struct NullStatus : StatusText {
-    void ClearStatusText() override {}
-    void AddStatusLine(const std::string&) override {}
-  } status;
-  testing::TempDir dir;
-  AnalysisData data = ThreeByThree();
-  const Rtens4 counts = data.Counts;
-  RunAnalysis(data, dir.File("first"), status);
-  EXPECT_EQ(0u, data.Pb.size()) << "result arrays are released after a run";
-  EXPECT_EQ(0u, data.AbsentProb.Rows());
-  // A failed run, then the same table again.
-  AnalysisData failing = TableData({{0, 2, 1}, {0, 1, 1}}, 2);
-  EXPECT_THROW(RunAnalysis(failing, dir.File("failed"), status), EInvalidOp);
-  data.Counts = counts;
-  RunAnalysis(data, dir.File("second"), status);
-  EXPECT_EQ(testing::ReadFile(dir.File("first")), testing::ReadFile(dir.File("second")));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("failed")));
+  const InputTable table = ThreeByThree();
+  const Results first = RunAnalysis(table, Engine::Literal);
+  // A failed run, then the same table again: the results are the same, and
+  // no run changes the table it was given.
+  EXPECT_THROW(RunAnalysis(TableData({{0, 2, 1}, {0, 1, 1}}, 2), Engine::Literal), EInvalidOp);
+  const Results second = RunAnalysis(table, Engine::Literal);
+  EXPECT_EQ(ThreeByThree().Counts, table.Counts);
+  for (const auto& field : kPopulationFields) {
+    EXPECT_EQ(first.*field.member, second.*field.member) << field.name;
+  }
+  for (const auto& field : kScalarFields) EXPECT_EQ(first.*field.member, second.*field.member);
+  EXPECT_EQ((std::vector<std::string>{"", "1", "2", "3"}), first.PopulationNames);
+}
+
+TEST(RunSequence, StagesInTheirFixedOrder) {
+  std::vector<std::string> names;
+  for (const StageStep& stage : kRunSequence) names.push_back(stage.name);
+  EXPECT_EQ((std::vector<std::string>{"ResetTotals", "ComputeSampleSizes", "RarefyPopulations",
+                                      "CountsToFrequencies", "RarefyTotal",
+                                      "RarefyWithoutPopulation", "ComputeGeneDiversity",
+                                      "ComputePairDiversity", "ComputeHkVariance"}),
+            names);
 }
 
 // The same formulas in exact rational arithmetic, from the whole-number

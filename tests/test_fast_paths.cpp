@@ -15,7 +15,7 @@
 #include "analysis/FastStages.h"
 #include "analysis/Parallel.h"
 #include "analysis/Stages.h"
-#include "tests/TestSupport.h"
+#include "TestSupport.h"
 
 namespace vantrel {
 namespace {
@@ -62,46 +62,25 @@ std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what
   const AnalysisData& f = fast.data;
   EXPECT_TRUE(SameBits(l.Counts, f.Counts)) << what << ": Counts";
   EXPECT_TRUE(SameBits(l.AbsentProb, f.AbsentProb)) << what << ": AbsentProb";
-  const std::pair<const char*, Rtens3 AnalysisData::*> vectors[] = {
-      {"N", &AnalysisData::N},
-      {"SumP2", &AnalysisData::SumP2},
-      {"SumP3", &AnalysisData::SumP3},
-      {"Hk", &AnalysisData::Hk},
-      {"VarHk", &AnalysisData::VarHk},
-      {"DHs", &AnalysisData::DHs},
-      {"DHt", &AnalysisData::DHt},
-      {"DGst", &AnalysisData::DGst},
-      {"HsWithout", &AnalysisData::HsWithout},
-      {"HtWithout", &AnalysisData::HtWithout},
-      {"Ct", &AnalysisData::Ct},
-      {"Cs", &AnalysisData::Cs},
-      {"Cd", &AnalysisData::Cd},
-      {"Pb", &AnalysisData::Pb},
-      {"Crt", &AnalysisData::Crt},
-      {"Crs", &AnalysisData::Crs},
-      {"Crd", &AnalysisData::Crd},
-      {"NAll", &AnalysisData::NAll},
-      {"AbsentProbTot", &AnalysisData::AbsentProbTot}};
-  for (const auto& [name, field] : vectors) {
-    EXPECT_TRUE(SameBits(l.*field, f.*field)) << what << ": " << name;
+  // Every stored result, walked through the field lists of the results.
+  for (const auto& field : kPopulationFields) {
+    EXPECT_TRUE(SameBits(l.*field.member, f.*field.member)) << what << ": " << field.name;
   }
-  EXPECT_EQ(l.AlleleTotal, f.AlleleTotal) << what;
+  for (const auto& field : kAlleleFields) {
+    EXPECT_TRUE(SameBits(l.*field.member, f.*field.member)) << what << ": " << field.name;
+  }
+  for (const auto& field : kAlleleIntegerFields) {
+    EXPECT_EQ(l.*field.member, f.*field.member) << what << ": " << field.name;
+  }
+  for (const auto& field : kIntegerFields) {
+    EXPECT_EQ(l.*field.member, f.*field.member) << what << ": " << field.name;
+  }
+  for (const auto& field : kScalarFields) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(l.*field.member), std::bit_cast<uint64_t>(f.*field.member))
+        << what << ": " << field.name;
+  }
   EXPECT_TRUE(SameBits(MeanFrequencyWithout(l), FastMeanFrequencyWithout(l)))
       << what << ": MeanFreqWithout";
-  EXPECT_EQ(l.Tot, f.Tot) << what;
-  const std::pair<const char*, double AnalysisData::*> scalars[] = {
-      {"hS", &AnalysisData::hS},
-      {"hT", &AnalysisData::hT},
-      {"Gst", &AnalysisData::Gst},
-      {"MeanN", &AnalysisData::MeanN},
-      {"HarmonicN", &AnalysisData::HarmonicN},
-      {"RS", &AnalysisData::RS},
-      {"Pbt", &AnalysisData::Pbt},
-      {"RST", &AnalysisData::RST}};
-  for (const auto& [name, field] : scalars) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(l.*field), std::bit_cast<uint64_t>(f.*field))
-        << what << ": " << name;
-  }
   return "ok";
 }
 

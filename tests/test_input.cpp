@@ -12,17 +12,15 @@ namespace {
 using testing::TempDir;
 using testing::WriteFile;
 
-// Reads bytes as an input file and returns the data set.
-AnalysisData Read(const std::string& bytes) {
+// Reads bytes as an input file and returns the table.
+InputTable Read(const std::string& bytes) {
   TempDir dir;
   WriteFile(dir.File("input.txt"), bytes);
-  AnalysisData data;
-  ReadInputFile(data, dir.File("input.txt"));
-  return data;
+  return ReadInputFile(dir.File("input.txt"));
 }
 
 // The counts of a data set, population by population.
-std::vector<std::vector<double>> CountsByPopulation(const AnalysisData& data) {
+std::vector<std::vector<double>> CountsByPopulation(const InputTable& data) {
   std::vector<std::vector<double>> populations;
   for (int32_t p = 1; p <= data.NbPop; ++p) {
     populations.emplace_back();
@@ -111,7 +109,7 @@ TEST(ReadInputFile, ReadsEquivalentLayoutsAlike) {
   };
   for (const std::string& layout : layouts) {
     SCOPED_TRACE(layout);
-    const AnalysisData data = Read(layout);
+    const InputTable data = Read(layout);
     EXPECT_EQ(3, data.NbAll);
     EXPECT_EQ(3, data.NbPop);
     EXPECT_EQ(2, data.RarefactionSize);
@@ -141,23 +139,22 @@ TEST(ReadInputFile, MissingValuesReadAsZero) {
 
 TEST(ReadInputFile, CutsLongRunsIntoSeveralValues) {
   // 33 digits in the header: 32 form the first value, the last the next.
-  const AnalysisData header = Read(std::string(31, '0') + "33 2\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n");
+  const InputTable header = Read(std::string(31, '0') + "33 2\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n");
   EXPECT_EQ(3, header.NbAll);
   EXPECT_EQ(3, header.NbPop);
   EXPECT_EQ(2, header.RarefactionSize);
   // 65 bytes in a count: 64 form one value, the 65th the next count.
-  const AnalysisData counts = Read("3 3 2\r\n" + std::string(63, '0') + "12 3\r\n4 5 6\r\n7 8 9\r\n");
+  const InputTable counts = Read("3 3 2\r\n" + std::string(63, '0') + "12 3\r\n4 5 6\r\n7 8 9\r\n");
   EXPECT_EQ((Table{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), CountsByPopulation(counts));
 }
 
 TEST(ReadInputFile, ReportsEachFailure) {
   TempDir dir;
-  AnalysisData data;
-  EXPECT_THROW_MSG(ReadInputFile(data, dir.File("missing.txt")), EFichierEntreeEronne, "");
-  EXPECT_THROW_MSG(ReadInputFile(data, dir.File("")), EFichierEntreeEronne, "");  // a folder
+  EXPECT_THROW_MSG(ReadInputFile(dir.File("missing.txt")), EFichierEntreeEronne, "");
+  EXPECT_THROW_MSG(ReadInputFile(dir.File("")), EFichierEntreeEronne, "");  // a folder
   for (const char* header : {"3 2 2\r\n", "3 0 2\r\n", "3 -1 2\r\n", "", "3 $FFFFFFFF 2"}) {
     SCOPED_TRACE(header);
-    EXPECT_THROW_MSG(Read(header), EOutOfRange, "n");
+    EXPECT_THROW_MSG(Read(header), ETooFewPopulations, "n");
   }
   EXPECT_THROW(Read("3.0 3 2\r\n"), EMalformedInput);
   EXPECT_THROW(Read("\xEF\xBB\xBF" "3 3 2\r\n"), EMalformedInput);
@@ -173,7 +170,7 @@ TEST(ReadInputFile, RefusesTablesBeyondTheMachineAtOnce) {
 }
 
 TEST(ReadInputFile, NoAllelesReadsNoCounts) {
-  const AnalysisData data = Read("-1 3 2\r\n");
+  const InputTable data = Read("-1 3 2\r\n");
   EXPECT_EQ(-1, data.NbAll);
   EXPECT_EQ(0u, data.Counts.Rows());
 }

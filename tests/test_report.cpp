@@ -17,22 +17,17 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-class StatusLines : public StatusText {
- public:
-  std::vector<std::string> lines;
-  void ClearStatusText() override { lines.clear(); }
-  void AddStatusLine(const std::string& line) override { lines.push_back(line); }
-};
-
-// A data set of the given sizes whose printed values are all zero but for
+// Results of the given sizes whose printed values are all zero but for
 // what a test sets.
-AnalysisData ZeroResults(int32_t nbPop, int32_t rarefactionSize) {
-  AnalysisData data;
-  data.NbAll = 2;
-  data.NbPop = nbPop;
-  data.RarefactionSize = rarefactionSize;
-  data.CreateResultArrays();
-  return data;
+Results ZeroResults(int32_t nbPop, int32_t rarefactionSize) {
+  Results results;
+  results.NbAll = 2;
+  results.NbPop = nbPop;
+  results.RarefactionSize = rarefactionSize;
+  for (const auto& field : kPopulationFields) {
+    results.*field.member = Rtens3(static_cast<std::size_t>(nbPop) + 1);
+  }
+  return results;
 }
 
 // The population line of population p in a report text.
@@ -54,7 +49,7 @@ TEST(ReportText, MatchesTheCheckedReportOfTheWorkedExample) {
 }
 
 TEST(ReportText, Layout) {
-  AnalysisData data = ZeroResults(3, 10);
+  Results data = ZeroResults(3, 10);
   data.MeanN = 20;
   data.HarmonicN = 19.15;
   const std::string text = ReportText(data);
@@ -80,7 +75,7 @@ TEST(ReportText, Layout) {
 }
 
 TEST(ReportText, PopulationColumns) {
-  AnalysisData data = ZeroResults(3, 10);
+  Results data = ZeroResults(3, 10);
   struct Values {
     double N, NAll, Hk, VarHk, Pb, DHs, DHt, DGst, Ct, Cs, Cd, Crt, Crs, Crd;
   } values[] = {
@@ -124,7 +119,7 @@ TEST(ReportText, WideIndicesAndSizes) {
 }
 
 TEST(ReportText, NegativeVarianceIsAnInvalidOperation) {
-  AnalysisData data = ZeroResults(3, 2);
+  Results data = ZeroResults(3, 2);
   data.VarHk[2] = -2;
   EXPECT_THROW(ReportText(data), EInvalidOp);
 }
@@ -184,19 +179,15 @@ TEST(AppendToFile, LeavesTheFileAsItWasOnFailure) {
   }
 }
 
-TEST(WriteReport, AddsTheStatusLineOnlyAfterTheFileIsWritten) {
+TEST(WriteReport, BuildsTheWholeTextBeforeTheFileIsTouched) {
   TempDir dir;
-  AnalysisData data = ZeroResults(3, 2);
-  StatusLines status;
-  WriteReport(data, dir.File("out.txt"), status);
-  EXPECT_EQ(std::vector<std::string>{"Analysis Complete"}, status.lines);
-  status.lines.clear();
-  EXPECT_THROW(WriteReport(data, "/dev/full", status), EInOutError);
-  EXPECT_TRUE(status.lines.empty());
-  data.VarHk[1] = -1;
-  EXPECT_THROW(WriteReport(data, dir.File("never.txt"), status), EInvalidOp);
+  Results results = ZeroResults(3, 2);
+  WriteReport(results, dir.File("out.txt"));
+  EXPECT_EQ(ReportText(results), ReadFile(dir.File("out.txt")));
+  EXPECT_THROW(WriteReport(results, "/dev/full"), EInOutError);
+  results.VarHk[1] = -1;
+  EXPECT_THROW(WriteReport(results, dir.File("never.txt")), EInvalidOp);
   EXPECT_FALSE(std::filesystem::exists(dir.File("never.txt")));
-  EXPECT_TRUE(status.lines.empty());
 }
 
 }  // namespace

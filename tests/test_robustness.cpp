@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "app/RunCommand.h"
+#include "run/RunCommand.h"
 
 namespace vantrel {
 namespace {
@@ -206,10 +206,9 @@ TEST(HostileInput, AFileThatVanishesAfterItWasChosen) {
   TempDir dir;
   WriteFile(dir.File("input.txt"), kExample);
   WriteFile(dir.File("report.txt"), kEarlierText);
-  AnalysisData data;
   RecordingInterface ui;
   ui.status = {"kept"};
-  RunCommand command(data, ui);
+  RunCommand command(ui);
   command.InputFileName = dir.File("input.txt");
   command.OutputFileName = dir.File("report.txt");
   std::filesystem::remove(dir.File("input.txt"));
@@ -243,9 +242,8 @@ TEST(HostileInput, RarefactionToABillionGenesEndsOnceNoStepChangesTheProduct) {
 void ExpectOutputFailure(const std::string& outputPath, const std::string& message) {
   TempDir dir;
   WriteFile(dir.File("input.txt"), kExample);
-  AnalysisData data;
   RecordingInterface ui;
-  RunCommand command(data, ui);
+  RunCommand command(ui);
   command.InputFileName = dir.File("input.txt");
   command.OutputFileName = outputPath;
   const RunResult result = command.BitBtnAnalyseClick();

@@ -1,8 +1,12 @@
 // The run command behind "Analysis of data": what each way a press can end
 // shows to the user, and what it leaves in the status text and the files.
-#include "app/RunCommand.h"
+#include "run/RunCommand.h"
+
+#include <set>
+#include <stdexcept>
 
 #include "TestSupport.h"
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {
@@ -18,9 +22,8 @@ constexpr const char* kEarlierOutput = "earlier results\r\n";
 // One press of the button on a fresh command, with earlier status lines.
 struct Press {
   TempDir dir;
-  AnalysisData data;
   RecordingInterface ui;
-  RunCommand command{data, ui};
+  RunCommand command{ui};
   RunResult result{RunOutcome::OtherFailure, ""};
 
   Press() {
@@ -130,6 +133,39 @@ TEST(RunCommand, OtherFailuresOfTheRunKeepTheProgramGoing) {
   ASSERT_EQ(1u, unwritable.ui.failureReports.size());
   EXPECT_NE(std::string::npos, unwritable.ui.failureReports[0].find("No space left on device"));
   EXPECT_TRUE(unwritable.ui.status.empty()) << "no success before success";
+}
+
+TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
+  const struct {
+    std::exception_ptr failure;
+    RunOutcome outcome;
+  } cases[] = {
+      {std::make_exception_ptr(EFichierEntreeEronne()), RunOutcome::InputNotFound},
+      {std::make_exception_ptr(ETooFewPopulations()), RunOutcome::TooFewPopulations},
+      {std::make_exception_ptr(EOutOfRange("Pbt")), RunOutcome::OutOfRange},
+      {std::make_exception_ptr(EMalformedInput("x")), RunOutcome::MalformedInput},
+      {std::make_exception_ptr(EZeroDivide()), RunOutcome::FloatingPoint},
+      {std::make_exception_ptr(EOverflow()), RunOutcome::FloatingPoint},
+      {std::make_exception_ptr(EInOutError("x", 5)), RunOutcome::InputOutput},
+      {std::make_exception_ptr(EOutOfMemory("x")), RunOutcome::OutOfMemory},
+      {std::make_exception_ptr(std::bad_alloc()), RunOutcome::OutOfMemory},
+      {std::make_exception_ptr(EIntOverflow("Tot")), RunOutcome::IntegerOverflow},
+      {std::make_exception_ptr(Exception("x")), RunOutcome::OtherFailure},
+      {std::make_exception_ptr(std::runtime_error("x")), RunOutcome::OtherFailure},
+  };
+  for (const auto& c : cases) {
+    try {
+      std::rethrow_exception(c.failure);
+    } catch (const std::exception& failure) {
+      EXPECT_EQ(c.outcome, ClassifyFailure(failure)) << typeid(failure).name();
+    }
+  }
+  std::set<int> statuses;
+  for (const OutcomeRow& row : Outcomes()) {
+    EXPECT_TRUE(statuses.insert(row.exitStatus).second) << row.meaning;
+    EXPECT_EQ(&row, &RowOf(row.outcome));
+  }
+  EXPECT_EQ(0, RowOf(RunOutcome::Completed).exitStatus);
 }
 
 }  // namespace

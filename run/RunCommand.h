@@ -1,19 +1,25 @@
 // The run command behind "Analysis of data", free of any window toolkit: it
-// checks that both files are chosen, reads the input file, clears the status
-// text and runs the analysis, and turns every failure into what the user is
-// shown. The window and vantrel-batch each implement UserInterface.
+// checks that both files are chosen, reads the input table, clears the
+// status text, computes the results, appends the report and adds "Analysis
+// Complete"; every failure is turned into what the user is shown, as the
+// table of outcomes (run/Outcomes.h) says. The window and vantrel-batch each
+// implement UserInterface.
 #pragma once
 
 #include <exception>
 #include <string>
 
-#include "analysis/AnalysisData.h"
-#include "report/StatusText.h"
+#include "run/Outcomes.h"
+#include "base/Table.h"
 
 namespace vantrel {
 
-class UserInterface : public StatusText {
+class UserInterface {
  public:
+  virtual ~UserInterface() = default;
+  // The status text box: emptied at the start of a run, given a line at its end.
+  virtual void ClearStatusText() = 0;
+  virtual void AddStatusLine(const std::string& line) = 0;
   // A modal box with an error icon.
   virtual void ShowErrorBox(const std::string& text) = 0;
   // A modal box without icon, captioned with the application's title. The
@@ -26,32 +32,14 @@ class UserInterface : public StatusText {
   virtual void ShowFailureReport(const std::exception& failure) = 0;
 };
 
-// How a press of "Analysis of data" ended.
-enum class RunOutcome {
-  Completed,
-  FilesNotChosen,
-  InputNotFound,
-  TooFewPopulations,
-  OutOfRange,
-  MalformedInput,
-  FloatingPoint,
-  InputOutput,
-  OutOfMemory,
-  IntegerOverflow,
-  OtherFailure,
-};
-
 struct RunResult {
   RunOutcome outcome;
   std::string detail;  // the tag of an out-of-range failure, the text of any other failure
 };
 
-// The kind of a failure that the command does not handle itself.
-RunOutcome ClassifyFailure(const std::exception& failure);
-
 class RunCommand {
  public:
-  RunCommand(AnalysisData& data, UserInterface& ui) : data_(data), ui_(ui) {}
+  explicit RunCommand(UserInterface& ui) : ui_(ui) {}
 
   std::string InputFileName;
   std::string OutputFileName;
@@ -59,9 +47,15 @@ class RunCommand {
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();
 
+  // The table of the last successful read; it stays until the next read.
+  const InputTable& Table() const { return table_; }
+
  private:
-  AnalysisData& data_;
+  // Tells the user how the press ended, as the outcome's row says.
+  void Notify(const OutcomeRow& row, const std::exception* failure);
+
   UserInterface& ui_;
+  InputTable table_;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,19 @@
+// The memory guard: refuses, before anything is allocated, a piece of work
+// whose estimated need is beyond the machine's physical memory, with a
+// message that states the need. Estimates only: what the guard lets through
+// may still meet a real allocation failure, which is reported alike.
+#pragma once
+
+#include <cstdint>
+
+namespace vantrel {
+
+// Raises EOutOfMemory when bytes exceed the machine's physical memory; the
+// message names the table's sizes. Negative sizes below -1 cannot be
+// allocated at all.
+void EnsureMemoryFor(long double bytes, int32_t nbAll, int32_t nbPop);
+
+// The table of counts itself, as a reader allocates it.
+void EnsureTableFits(int32_t nbAll, int32_t nbPop);
+
+}  // namespace vantrel

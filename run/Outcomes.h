@@ -1,0 +1,54 @@
+// The table of outcomes: every way a press of "Analysis of data" can end,
+// with the failure kind that leads to it, how the user is told, the exit
+// status of vantrel-batch and what that status means. The run command, the
+// window and vantrel-batch (its exit statuses and its --help) all read this
+// one table.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <span>
+
+#include "base/Errors.h"
+
+namespace vantrel {
+
+enum class RunOutcome {
+  Completed,
+  FilesNotChosen,
+  InputNotFound,
+  TooFewPopulations,
+  OutOfRange,
+  MalformedInput,
+  FloatingPoint,
+  InputOutput,
+  OutOfMemory,
+  IntegerOverflow,
+  OtherFailure,
+};
+
+// How the user is told.
+enum class Notice {
+  StatusLine,     // "Analysis Complete" in the status text
+  ErrorBox,       // an error box with the row's text
+  OutOfRangeBox,  // the plain box "out of range", "PROBLEME", then the program ends
+  FailureReport,  // the general failure report with the failure's own text
+};
+
+struct OutcomeRow {
+  RunOutcome outcome;
+  std::optional<FailureKind> kind;  // the failure that leads here, if any
+  Notice notice;
+  const char* boxText;  // the error box's text, for Notice::ErrorBox
+  int exitStatus;
+  const char* meaning;  // for the exit statuses listed by --help
+};
+
+std::span<const OutcomeRow> Outcomes();
+const OutcomeRow& RowOf(RunOutcome outcome);
+
+// The outcome that a failure leads to: by its kind for the program's own
+// failures, OutOfMemory for an allocation failure, OtherFailure otherwise.
+RunOutcome ClassifyFailure(const std::exception& failure);
+
+}  // namespace vantrel
