@@ -21,6 +21,9 @@ struct InputTable {
   // (a native file), in which case a population's name is its number.
   std::vector<std::string> PopulationNames;
   std::vector<std::string> AlleleNames;
+  // What the reader noticed without failing (e.g. more values on a line than
+  // the header announces), each naming the file and line.
+  std::vector<std::string> Warnings;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,23 @@
+// Text for the machine-readable outputs: numbers in the shortest decimal
+// form that reads back (with strtod) to the very same double, and strings
+// quoted for JSON and for delimited files. Independent of the locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The shortest decimal text of a finite double that reads back to it
+// exactly; "-0" for negative zero. Raises EInvalidOp for a non-finite value.
+std::string ShortestText(double value);
+
+// A JSON string literal: quoted, with quotes, backslashes and control
+// characters escaped; other bytes (UTF-8) as they are.
+std::string JsonString(std::string_view text);
+
+// One field of a delimited file: as it is, unless it holds the separator, a
+// quote, a CR or a LF, in which case it is quoted with inner quotes doubled.
+std::string DelimitedField(std::string_view text, char separator);
+
+}  // namespace vantrel
