@@ -1,8 +1,12 @@
 #include "report/TextFields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {
@@ -39,12 +43,16 @@ void RoundDigits(std::string& digits, std::size_t& pointAt, std::size_t keep, bo
 
 // The magnitude's decimal digits, to 1100 places: exact for every double
 // and for every extended value that is not far below the smallest double;
-// pointAt receives the number of integer digits.
+// pointAt receives the number of integer digits. The buffer holds the
+// integer digits of the largest extended value. A value that is not finite
+// has no digits: EInvalidOp.
 std::string ExactDigits(long double magnitude, std::size_t& pointAt) {
-  char buffer[1500];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                    std::chars_format::fixed, 1100);
-  std::string digits(buffer, result.ptr);
+  if (!std::isfinite(magnitude)) throw EInvalidOp();
+  std::vector<char> buffer(4940 + 1 + 1100);
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                          std::chars_format::fixed, 1100);
+  if (error != std::errc()) throw EInvalidOp();
+  std::string digits(buffer.data(), end);
   pointAt = digits.find('.');
   digits.erase(pointAt, 1);
   return digits;

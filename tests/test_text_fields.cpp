@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "TestSupport.h"
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {
@@ -68,6 +69,15 @@ struct CommaDecimal : std::numpunct<char> {
   char do_thousands_sep() const override { return '.'; }
   std::string do_grouping() const override { return "\3"; }
 };
+
+TEST(RealField, TakesEveryFiniteExtendedValueAndRefusesTheRest) {
+  const std::string huge = RealField(std::numeric_limits<long double>::max(), 1, 1);
+  // 4933 integer digits, rounded to 18 significant ones, then ".0".
+  EXPECT_EQ("118973149535723177" + std::string(4933 - 18, '0') + ".0", huge);
+  EXPECT_THROW_MSG(RealField(std::numeric_limits<long double>::infinity(), 1, 3), EInvalidOp,
+                   "Invalid floating point operation");
+  EXPECT_THROW(RealField(std::numeric_limits<long double>::quiet_NaN(), 1, 3), EInvalidOp);
+}
 
 TEST(RealField, IgnoresTheLocale) {
   const std::locale previousGlobal =
