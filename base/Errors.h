@@ -10,7 +10,10 @@
 
 namespace vantrel {
 
-enum class FailureKind {
+// Every way one run can end: completed, or stopped by one kind of failure.
+enum class RunOutcome {
+  Completed,
+  FilesNotChosen,
   InputNotFound,
   TooFewPopulations,
   OutOfRange,
@@ -19,21 +22,22 @@ enum class FailureKind {
   InputOutput,
   OutOfMemory,
   IntegerOverflow,
-  Other,
+  OtherFailure,
 };
 
 // The general failure: carries a message text.
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  virtual FailureKind Kind() const { return FailureKind::Other; }
+  // The outcome of a run that this failure ends.
+  virtual RunOutcome Outcome() const { return RunOutcome::OtherFailure; }
 };
 
 // The input file cannot be opened for reading. Its message is empty.
 class EFichierEntreeEronne : public Exception {
  public:
   EFichierEntreeEronne() : Exception("") {}
-  FailureKind Kind() const override { return FailureKind::InputNotFound; }
+  RunOutcome Outcome() const override { return RunOutcome::InputNotFound; }
 };
 
 // A size or a divisor is out of range. The message is the tag naming the
@@ -41,7 +45,7 @@ class EFichierEntreeEronne : public Exception {
 class EOutOfRange : public Exception {
  public:
   explicit EOutOfRange(const std::string& tag) : Exception(tag) {}
-  FailureKind Kind() const override { return FailureKind::OutOfRange; }
+  RunOutcome Outcome() const override { return RunOutcome::OutOfRange; }
 };
 
 // The table has fewer than three populations: the range check "n" of the
@@ -49,14 +53,14 @@ class EOutOfRange : public Exception {
 class ETooFewPopulations : public EOutOfRange {
  public:
   ETooFewPopulations() : EOutOfRange("n") {}
-  FailureKind Kind() const override { return FailureKind::TooFewPopulations; }
+  RunOutcome Outcome() const override { return RunOutcome::TooFewPopulations; }
 };
 
 // A value of the input file that is not a valid number.
 class EMalformedInput : public Exception {
  public:
   explicit EMalformedInput(const std::string& message) : Exception(message) {}
-  FailureKind Kind() const override { return FailureKind::MalformedInput; }
+  RunOutcome Outcome() const override { return RunOutcome::MalformedInput; }
 };
 
 // An input/output failure, carrying the operating system's error code.
@@ -65,7 +69,7 @@ class EInOutError : public Exception {
   EInOutError(const std::string& message, int errorCode)
       : Exception(message), errorCode_(errorCode) {}
   int ErrorCode() const { return errorCode_; }
-  FailureKind Kind() const override { return FailureKind::InputOutput; }
+  RunOutcome Outcome() const override { return RunOutcome::InputOutput; }
 
  private:
   int errorCode_;
@@ -76,7 +80,7 @@ class EInOutError : public Exception {
 class EMathError : public Exception {
  public:
   using Exception::Exception;
-  FailureKind Kind() const override { return FailureKind::FloatingPoint; }
+  RunOutcome Outcome() const override { return RunOutcome::FloatingPoint; }
 };
 
 class EZeroDivide : public EMathError {
@@ -100,14 +104,14 @@ class EIntOverflow : public Exception {
  public:
   explicit EIntOverflow(const std::string& what)
       : Exception("Integer overflow: " + what + " is beyond the 32-bit range") {}
-  FailureKind Kind() const override { return FailureKind::IntegerOverflow; }
+  RunOutcome Outcome() const override { return RunOutcome::IntegerOverflow; }
 };
 
 // The sizes of a table need more memory than the machine has.
 class EOutOfMemory : public Exception {
  public:
   explicit EOutOfMemory(const std::string& message) : Exception(message) {}
-  FailureKind Kind() const override { return FailureKind::OutOfMemory; }
+  RunOutcome Outcome() const override { return RunOutcome::OutOfMemory; }
 };
 
 }  // namespace vantrel

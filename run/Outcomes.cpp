@@ -6,26 +6,26 @@ namespace vantrel {
 namespace {
 
 constexpr OutcomeRow kOutcomes[] = {
-    {RunOutcome::Completed, std::nullopt, Notice::StatusLine, "", 0, "the report was appended"},
-    {RunOutcome::FilesNotChosen, std::nullopt, Notice::ErrorBox,
+    {RunOutcome::Completed, Notice::StatusLine, "", 0, "the report was appended"},
+    {RunOutcome::FilesNotChosen, Notice::ErrorBox,
      "You must select an input and an output file before run analysis.", 1, "wrong arguments"},
-    {RunOutcome::InputNotFound, FailureKind::InputNotFound, Notice::ErrorBox,
+    {RunOutcome::InputNotFound, Notice::ErrorBox,
      "Input File do not exist.", 2, "the input file cannot be opened"},
-    {RunOutcome::TooFewPopulations, FailureKind::TooFewPopulations, Notice::ErrorBox,
+    {RunOutcome::TooFewPopulations, Notice::ErrorBox,
      "The number of populations must be bigger than 2.", 3, "fewer than three populations"},
-    {RunOutcome::OutOfRange, FailureKind::OutOfRange, Notice::OutOfRangeBox, "", 4,
+    {RunOutcome::OutOfRange, Notice::OutOfRangeBox, "", 4,
      "out of range (the failed check is named)"},
-    {RunOutcome::MalformedInput, FailureKind::MalformedInput, Notice::FailureReport, "", 5,
+    {RunOutcome::MalformedInput, Notice::FailureReport, "", 5,
      "a malformed number in the input file"},
-    {RunOutcome::FloatingPoint, FailureKind::FloatingPoint, Notice::FailureReport, "", 6,
+    {RunOutcome::FloatingPoint, Notice::FailureReport, "", 6,
      "a floating-point failure (division by zero, invalid operation, overflow)"},
-    {RunOutcome::InputOutput, FailureKind::InputOutput, Notice::FailureReport, "", 7,
+    {RunOutcome::InputOutput, Notice::FailureReport, "", 7,
      "the output file cannot be written"},
-    {RunOutcome::OutOfMemory, FailureKind::OutOfMemory, Notice::FailureReport, "", 8,
+    {RunOutcome::OutOfMemory, Notice::FailureReport, "", 8,
      "out of memory"},
-    {RunOutcome::IntegerOverflow, FailureKind::IntegerOverflow, Notice::FailureReport, "", 9,
+    {RunOutcome::IntegerOverflow, Notice::FailureReport, "", 9,
      "a total beyond the 32-bit range"},
-    {RunOutcome::OtherFailure, FailureKind::Other, Notice::FailureReport, "", 10,
+    {RunOutcome::OtherFailure, Notice::FailureReport, "", 10,
      "any other failure"},
 };
 
@@ -41,15 +41,8 @@ const OutcomeRow& RowOf(RunOutcome outcome) {
 }
 
 RunOutcome ClassifyFailure(const std::exception& failure) {
-  FailureKind kind = FailureKind::Other;
-  if (const auto* own = dynamic_cast<const Exception*>(&failure)) {
-    kind = own->Kind();
-  } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
-    kind = FailureKind::OutOfMemory;
-  }
-  for (const OutcomeRow& row : kOutcomes) {
-    if (row.kind == kind) return row.outcome;
-  }
+  if (const auto* own = dynamic_cast<const Exception*>(&failure)) return own->Outcome();
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return RunOutcome::OutOfMemory;
   return RunOutcome::OtherFailure;
 }
 

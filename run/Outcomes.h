@@ -1,31 +1,16 @@
-// The table of outcomes: every way a press of "Analysis of data" can end,
-// with the failure kind that leads to it, how the user is told, the exit
+// The table of outcomes: for every way a press of "Analysis of data" can end
+// (RunOutcome, base/Errors.h), how the user is told, the exit
 // status of vantrel-batch and what that status means. The run command, the
 // window and vantrel-batch (its exit statuses and its --help) all read this
 // one table.
 #pragma once
 
 #include <exception>
-#include <optional>
 #include <span>
 
 #include "base/Errors.h"
 
 namespace vantrel {
-
-enum class RunOutcome {
-  Completed,
-  FilesNotChosen,
-  InputNotFound,
-  TooFewPopulations,
-  OutOfRange,
-  MalformedInput,
-  FloatingPoint,
-  InputOutput,
-  OutOfMemory,
-  IntegerOverflow,
-  OtherFailure,
-};
 
 // How the user is told.
 enum class Notice {
@@ -37,7 +22,6 @@ enum class Notice {
 
 struct OutcomeRow {
   RunOutcome outcome;
-  std::optional<FailureKind> kind;  // the failure that leads here, if any
   Notice notice;
   const char* boxText;  // the error box's text, for Notice::ErrorBox
   int exitStatus;
@@ -47,8 +31,8 @@ struct OutcomeRow {
 std::span<const OutcomeRow> Outcomes();
 const OutcomeRow& RowOf(RunOutcome outcome);
 
-// The outcome that a failure leads to: by its kind for the program's own
-// failures, OutOfMemory for an allocation failure, OtherFailure otherwise.
+// The outcome that a failure leads to: its own for the program's failures,
+// OutOfMemory for an allocation failure, OtherFailure otherwise.
 RunOutcome ClassifyFailure(const std::exception& failure);
 
 }  // namespace vantrel
