@@ -45,24 +45,25 @@ void RarefyPopulations(AnalysisData& data) {
   SumPopulationRichness(data);
 }
 
+double PooledAbsenceProbability(int32_t tot, int32_t alleleTotal, int32_t n) {
+  const int32_t others = SubtractInt32(tot, alleleTotal, "Tot - AlleleTotal");
+  if (others < n) return 0;
+  double absent = Store(Divide(others, tot));
+  // As for a population: a zero product among positive factors, or an
+  // allele with no genes (every factor x / x), is final.
+  for (int32_t k = 1; k < n; ++k) {
+    if ((absent == 0 && tot > n - 1) || others == tot) break;
+    absent = Store(Divide(Extended(SubtractInt32(others, k, "Tot - AlleleTotal - k")) * absent,
+                          SubtractInt32(tot, k, "Tot - k")));
+  }
+  return absent;
+}
+
 void RarefyTotal(AnalysisData& data) {
-  const int32_t n = data.RarefactionSize, tot = data.Tot;
   data.Pbt = 0;
   for (int32_t a = 1; a <= data.NbAll; ++a) {
-    const int32_t others = SubtractInt32(tot, data.AlleleTotal[a], "Tot - AlleleTotal");
-    if (others < n) {
-      data.AbsentProbTot[a] = 0;
-      continue;
-    }
-    double absent = Store(Divide(others, tot));
-    // As for a population: a zero product among positive factors, or an
-    // allele with no genes (every factor x / x), is final.
-    for (int32_t k = 1; k < n; ++k) {
-      if ((absent == 0 && tot > n - 1) || others == tot) break;
-      absent = Store(Divide(Extended(SubtractInt32(others, k, "Tot - AlleleTotal - k")) * absent,
-                            SubtractInt32(tot, k, "Tot - k")));
-    }
-    data.AbsentProbTot[a] = absent;
+    data.AbsentProbTot[a] =
+        PooledAbsenceProbability(data.Tot, data.AlleleTotal[a], data.RarefactionSize);
   }
   for (int32_t a = 1; a <= data.NbAll; ++a) {
     data.Pbt = Store((Extended{data.Pbt} + 1) - data.AbsentProbTot[a]);

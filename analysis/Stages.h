@@ -32,6 +32,9 @@ inline constexpr RarefactionTags kPoolWithoutTags{"Tot2kk", "Tot2kkj"};
 // n genes carry other alleles, else the product over k = 0 .. n - 1 of
 // (size - taken - k) / (size - k), each factor applied to the stored value.
 double AbsenceProbability(double size, Extended taken, int32_t n, const RarefactionTags& tags);
+// The same for the pooled sample, on whole numbers: `alleleTotal` of the
+// `tot` genes carry the allele; the differences are formed in 32 bits.
+double PooledAbsenceProbability(int32_t tot, int32_t alleleTotal, int32_t n);
 // Pb from AbsentProb, then RS.
 void SumPopulationRichness(AnalysisData& data);
 

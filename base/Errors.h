@@ -22,6 +22,8 @@ enum class RunOutcome {
   InputOutput,
   OutOfMemory,
   IntegerOverflow,
+  ArgumentRefused,
+  Interrupted,
   OtherFailure,
 };
 
@@ -112,6 +114,21 @@ class EOutOfMemory : public Exception {
  public:
   explicit EOutOfMemory(const std::string& message) : Exception(message) {}
   RunOutcome Outcome() const override { return RunOutcome::OutOfMemory; }
+};
+
+// An option that the command line or the table does not allow (a
+// resampling of fractional counts, a jackknife over three populations).
+class EArgument : public Exception {
+ public:
+  explicit EArgument(const std::string& message) : Exception(message) {}
+  RunOutcome Outcome() const override { return RunOutcome::ArgumentRefused; }
+};
+
+// The user stopped a long computation (Ctrl-C) before anything was written.
+class EInterrupted : public Exception {
+ public:
+  EInterrupted() : Exception("Interrupted: nothing was written") {}
+  RunOutcome Outcome() const override { return RunOutcome::Interrupted; }
 };
 
 }  // namespace vantrel

@@ -9,6 +9,8 @@ constexpr OutcomeRow kOutcomes[] = {
     {RunOutcome::Completed, Notice::StatusLine, "", 0, "the report was appended"},
     {RunOutcome::FilesNotChosen, Notice::ErrorBox,
      "You must select an input and an output file before run analysis.", 1, "wrong arguments"},
+    {RunOutcome::ArgumentRefused, Notice::FailureReport, "", 1,
+     "an option that the table does not allow"},
     {RunOutcome::InputNotFound, Notice::ErrorBox,
      "Input File do not exist.", 2, "the input file cannot be opened"},
     {RunOutcome::TooFewPopulations, Notice::ErrorBox,
@@ -27,6 +29,8 @@ constexpr OutcomeRow kOutcomes[] = {
      "a total beyond the 32-bit range"},
     {RunOutcome::OtherFailure, Notice::FailureReport, "", 10,
      "any other failure"},
+    {RunOutcome::Interrupted, Notice::FailureReport, "", 130,
+     "interrupted (Ctrl-C) before anything was written"},
 };
 
 }  // namespace
@@ -37,7 +41,7 @@ const OutcomeRow& RowOf(RunOutcome outcome) {
   for (const OutcomeRow& row : kOutcomes) {
     if (row.outcome == outcome) return row;
   }
-  return kOutcomes[std::size(kOutcomes) - 1];
+  return kOutcomes[std::size(kOutcomes) - 2];  // every outcome has its row: tested
 }
 
 RunOutcome ClassifyFailure(const std::exception& failure) {

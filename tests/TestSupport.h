@@ -9,6 +9,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,26 @@ inline InputTable TableData(std::initializer_list<std::initializer_list<double>>
     ++a;
   }
   return data;
+}
+
+// A table of whole counts, a third of them zero, the others from 1 to 12;
+// sample sizes of a few to several dozen genes.
+template <typename Random>
+InputTable RandomWholeTable(Random& random, int32_t populations, int32_t alleles,
+                            int32_t rarefactionSize) {
+  InputTable table;
+  table.NbAll = alleles;
+  table.NbPop = populations;
+  table.RarefactionSize = rarefactionSize;
+  table.Counts = Rtens4(static_cast<std::size_t>(alleles) + 1,
+                        static_cast<std::size_t>(populations) + 1);
+  for (int32_t a = 1; a <= alleles; ++a) {
+    for (int32_t p = 1; p <= populations; ++p) {
+      const bool zero = std::uniform_int_distribution<int>(0, 2)(random) == 0;
+      table.Counts[a][p] = zero ? 0 : std::uniform_int_distribution<int>(1, 12)(random);
+    }
+  }
+  return table;
 }
 
 // The 3 x 3 table used throughout: alleles by rows, populations by columns,

@@ -136,6 +136,8 @@ TEST(RunCommand, OtherFailuresOfTheRunKeepTheProgramGoing) {
 }
 
 TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
+  // Exit status 1 stands for both kinds of argument errors; every other
+  // status for one outcome.
   const struct {
     std::exception_ptr failure;
     RunOutcome outcome;
@@ -150,6 +152,8 @@ TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
       {std::make_exception_ptr(EOutOfMemory("x")), RunOutcome::OutOfMemory},
       {std::make_exception_ptr(std::bad_alloc()), RunOutcome::OutOfMemory},
       {std::make_exception_ptr(EIntOverflow("Tot")), RunOutcome::IntegerOverflow},
+      {std::make_exception_ptr(EArgument("x")), RunOutcome::ArgumentRefused},
+      {std::make_exception_ptr(EInterrupted()), RunOutcome::Interrupted},
       {std::make_exception_ptr(Exception("x")), RunOutcome::OtherFailure},
       {std::make_exception_ptr(std::runtime_error("x")), RunOutcome::OtherFailure},
   };
@@ -162,10 +166,13 @@ TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
   }
   std::set<int> statuses;
   for (const OutcomeRow& row : Outcomes()) {
-    EXPECT_TRUE(statuses.insert(row.exitStatus).second) << row.meaning;
+    EXPECT_TRUE(statuses.insert(row.exitStatus).second || row.exitStatus == 1) << row.meaning;
     EXPECT_EQ(&row, &RowOf(row.outcome));
   }
   EXPECT_EQ(0, RowOf(RunOutcome::Completed).exitStatus);
+  for (int outcome = 0; outcome <= static_cast<int>(RunOutcome::OtherFailure); ++outcome) {
+    EXPECT_EQ(outcome, static_cast<int>(RowOf(static_cast<RunOutcome>(outcome)).outcome));
+  }
 }
 
 }  // namespace

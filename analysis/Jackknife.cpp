@@ -1,0 +1,93 @@
+#include "analysis/Jackknife.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "analysis/Stages.h"
+#include "base/Arithmetic.h"
+#include "base/Errors.h"
+
+namespace vantrel {
+namespace {
+
+// A population's name for a message.
+std::string NameOf(const Results& results, int32_t p) {
+  return "\"" + results.PopulationNames[static_cast<std::size_t>(p)] + "\"";
+}
+
+// The pooled rarefied richness of the table without population p, from the
+// whole numbers of the pooled stage: each allele total less p's rounded
+// count, the total less p's rounded sample. Equal allele totals give equal
+// products, so each is formed once.
+double PooledRichnessWithout(const InputTable& table, const Results& results, int32_t p) {
+  int32_t tot = results.Tot;
+  std::vector<int32_t> alleleTotal(results.AlleleTotal.begin(), results.AlleleTotal.end());
+  for (int32_t a = 1; a <= table.NbAll; ++a) {
+    const int32_t rounded = RoundToInt32(table.Counts[a][p], "Tot");
+    tot = SubtractInt32(tot, rounded, "Tot");
+    alleleTotal[a] = SubtractInt32(alleleTotal[a], rounded, "AlleleTotal");
+  }
+  std::unordered_map<int32_t, double> absentByTotal;
+  double pbt = 0;
+  for (int32_t a = 1; a <= table.NbAll; ++a) {
+    auto [found, added] = absentByTotal.try_emplace(alleleTotal[a], 0.0);
+    if (added) {
+      found->second = PooledAbsenceProbability(tot, alleleTotal[a], table.RarefactionSize);
+    }
+    pbt = Store((Extended{pbt} + 1) - found->second);
+  }
+  return pbt;
+}
+
+}  // namespace
+
+void SummariseJackknife(JackknifeStatistic& statistic) {
+  const std::size_t count = statistic.without.size();
+  const Extended populations = static_cast<Extended>(count);
+  Extended sum = 0;
+  for (double value : statistic.without) sum += value;
+  const Extended mean = sum / populations;
+  Extended squares = 0;
+  for (double value : statistic.without) squares += (value - mean) * (value - mean);
+  statistic.se = Store(SquareRoot((populations - 1) / populations * squares));
+  statistic.bias = Store((populations - 1) * (mean - statistic.value));
+}
+
+JackknifeTotals Jackknife(const InputTable& table, const Results& results) {
+  const int32_t nbPop = results.NbPop;
+  if (nbPop < 4) {
+    throw EArgument("The jackknife needs at least four populations: each table without one "
+                    "of them must keep three");
+  }
+  JackknifeTotals totals{{{"hS", results.hS, {}, 0, 0},
+                          {"hT", results.hT, {}, 0, 0},
+                          {"Gst", results.Gst, {}, 0, 0},
+                          {"RS", results.RS, {}, 0, 0},
+                          {"RT", results.Pbt, {}, 0, 0},
+                          {"RST", results.RST, {}, 0, 0}}};
+  for (JackknifeStatistic& statistic : totals) statistic.without.reserve(nbPop);
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    const double hS = results.HsWithout[p];
+    const double hT = results.HtWithout[p];
+    double rs = 0;
+    for (int32_t q = 1; q <= nbPop; ++q) {
+      if (q != p) rs = Store(Extended{results.Pb[q]} / (nbPop - 1) + rs);
+    }
+    const double rt = PooledRichnessWithout(table, results, p);
+    if (Extended{rt} - 1 == 0) {
+      throw Exception("The jackknife cannot go on: without population " + NameOf(results, p) +
+                      " the pooled rarefied richness is exactly 1, so RST is undefined");
+    }
+    const double values[] = {hS,
+                             hT,
+                             Store(1 - Divide(hS, hT)),
+                             rs,
+                             rt,
+                             Store(Divide(Extended{rt} - rs, Extended{rt} - 1))};
+    for (std::size_t i = 0; i < totals.size(); ++i) totals[i].without.push_back(values[i]);
+  }
+  for (JackknifeStatistic& statistic : totals) SummariseJackknife(statistic);
+  return totals;
+}
+
+}  // namespace vantrel
