@@ -1,15 +1,24 @@
 #include "app/UFPrincipale.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/ApplicationTitle.h"
 #include "base/Version.h"
@@ -59,6 +68,22 @@ QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::Acce
   return dialog;
 }
 
+// Shows a cursor over every window of the application from its construction
+// to its destruction, however the scope is left. Nested guards restore in
+// turn.
+class OverrideCursor {
+ public:
+  explicit OverrideCursor(Qt::CursorShape shape) { QGuiApplication::setOverrideCursor(QCursor(shape)); }
+  ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
+  OverrideCursor(const OverrideCursor&) = delete;
+  OverrideCursor& operator=(const OverrideCursor&) = delete;
+};
+
+bool ShowsWaitCursor() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
 }  // namespace
 
 QFont WindowFont() {
@@ -101,16 +126,24 @@ TFPrincipale::TFPrincipale(QWidget* parent) : QWidget(parent) {
 
   OpenDialogChoixFichier = MakeFileDialog(this, "OpenDialogChoixFichier", QFileDialog::AcceptOpen);
   SaveDialog = MakeFileDialog(this, "SaveDialog", QFileDialog::AcceptSave);
+  input_ = {OpenDialogChoixFichier, LabelInput, &command_.InputFileName, {},
+            OpenDialogChoixFichier->directory().absolutePath()};
+  output_ = {SaveDialog, LabelOUtput, &command_.OutputFileName, {},
+             SaveDialog->directory().absolutePath()};
+
+  setAcceptDrops(true);
+  MemoRapport->installEventFilter(this);
+  MemoRapport->viewport()->installEventFilter(this);
 
   setTabOrder(BitBtnAnalyse, MemoRapport);
   setTabOrder(MemoRapport, BitBtn1);
   setTabOrder(BitBtn1, BitBtn2);
   BitBtnAnalyse->setFocus();
 
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { HandleClick(&TFPrincipale::BitBtn1Click); });
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { HandleClick(&TFPrincipale::BitBtn2Click); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { HandleClick([this] { BitBtn1Click(); }); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { HandleClick([this] { BitBtn2Click(); }); });
   connect(BitBtnAnalyse, &QPushButton::clicked, this,
-          [this] { HandleClick(&TFPrincipale::BitBtnAnalyseClick); });
+          [this] { HandleClick([this] { BitBtnAnalyseClick(); }); });
 
   // The window's own area, centred on the screen; a window manager adds its
   // frame around it.
@@ -121,28 +154,117 @@ TFPrincipale::TFPrincipale(QWidget* parent) : QWidget(parent) {
   setGeometry(area);
 }
 
-void TFPrincipale::HandleClick(void (TFPrincipale::*handler)()) {
+template <typename Handler>
+void TFPrincipale::HandleClick(Handler handler) {
   try {
-    (this->*handler)();
+    handler();
   } catch (const std::exception& failure) {
     ShowFailureReport(failure);
   }
 }
 
-void TFPrincipale::ChooseFile(QFileDialog& dialog, std::string& fileName, QLabel& label) {
-  const std::optional<QString> chosen = ExecFileDialog(dialog);
-  if (!chosen) return;
-  fileName = QFile::encodeName(*chosen).toStdString();
-  label.setText(*chosen);
-  label.adjustSize();
-  dialog.selectFile(*chosen);
+void TFPrincipale::ChooseFile(FileChoice& choice) {
+  ResetFileDialog(choice);
+  const std::optional<QString> chosen = ExecFileDialog(*choice.dialog);
+  if (chosen) SetFile(choice, *chosen);
 }
 
-void TFPrincipale::BitBtn1Click() { ChooseFile(*OpenDialogChoixFichier, command_.InputFileName, *LabelInput); }
+void TFPrincipale::ResetFileDialog(const FileChoice& choice) {
+  QFileDialog& dialog = *choice.dialog;
+  // The name typed and the entry picked in a cancelled dialog stay in its
+  // widgets (the toolkit's own dialog; a native one has none of them).
+  if (auto* list = dialog.findChild<QAbstractItemView*>("listView")) {
+    if (QItemSelectionModel* selection = list->selectionModel()) selection->clear();
+  }
+  if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) name->clear();
+  if (choice.confirmed.isEmpty()) {
+    dialog.setDirectory(choice.startDirectory);
+  } else {
+    dialog.setDirectory(QFileInfo(choice.confirmed).absolutePath());
+    dialog.selectFile(choice.confirmed);
+  }
+}
 
-void TFPrincipale::BitBtn2Click() { ChooseFile(*SaveDialog, command_.OutputFileName, *LabelOUtput); }
+void TFPrincipale::SetFile(FileChoice& choice, const QString& path) {
+  *choice.fileName = QFile::encodeName(path).toStdString();
+  choice.confirmed = path;
+  choice.label->setText(path);
+  choice.label->adjustSize();
+}
 
-void TFPrincipale::BitBtnAnalyseClick() { command_.BitBtnAnalyseClick(); }
+void TFPrincipale::BitBtn1Click() { ChooseFile(input_); }
+
+void TFPrincipale::BitBtn2Click() { ChooseFile(output_); }
+
+void TFPrincipale::BitBtnAnalyseClick() {
+  const OverrideCursor wait(Qt::WaitCursor);
+  command_.BitBtnAnalyseClick();
+}
+
+QStringList TFPrincipale::DroppedFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.isEmpty() || urls.size() > 2) return {};
+  QStringList paths;
+  for (QUrl url : urls) {
+    if (url.host().compare("localhost", Qt::CaseInsensitive) == 0) url.setHost(QString());
+    if (!url.isLocalFile() || !url.host().isEmpty()) return {};
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir()) return {};
+    paths.append(QDir::cleanPath(path));
+  }
+  return paths;
+}
+
+void TFPrincipale::AnswerDrag(QDropEvent& event) {
+  if (DroppedFiles(event.mimeData()).isEmpty()) {
+    event.ignore();
+    return;
+  }
+  // The files are only named, never moved: a copy, the least a source may do.
+  if (event.possibleActions() & Qt::CopyAction) {
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+  } else {
+    event.acceptProposedAction();
+  }
+}
+
+void TFPrincipale::Drop(QDropEvent& event) {
+  AnswerDrag(event);
+  if (!event.isAccepted()) return;
+  const QStringList paths = DroppedFiles(event.mimeData());
+  HandleClick([this, &paths] {
+    SetFile(input_, paths[0]);
+    if (paths.size() == 2) SetFile(output_, paths[1]);
+  });
+}
+
+void TFPrincipale::dragEnterEvent(QDragEnterEvent* event) { AnswerDrag(*event); }
+
+void TFPrincipale::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(*event); }
+
+void TFPrincipale::dropEvent(QDropEvent* event) { Drop(*event); }
+
+bool TFPrincipale::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto& drag = static_cast<QDropEvent&>(*event);
+      if (!drag.mimeData() || !drag.mimeData()->hasUrls()) break;
+      if (event->type() == QEvent::Drop) {
+        Drop(drag);
+      } else {
+        AnswerDrag(drag);
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void TFPrincipale::ClearStatusText() { MemoRapport->clear(); }
 
@@ -169,6 +291,10 @@ void TFPrincipale::ShowFailureReport(const std::exception& failure) {
 }
 
 void TFPrincipale::ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  // A box shown during a run waits for the user: the normal cursor over it,
+  // the wait cursor again once it is closed.
+  std::optional<OverrideCursor> normal;
+  if (ShowsWaitCursor()) normal.emplace(Qt::ArrowCursor);
   // Without a parent the box is centred on the screen and modal to the whole application.
   QMessageBox box(icon, caption, text, QMessageBox::Ok);
   ExecMessageBox(box);

@@ -5,11 +5,18 @@
 // dialog and box is shown through ExecFileDialog or ExecMessageBox, which
 // tests override to answer without showing anything. Positions and sizes are
 // fixed pixels; nothing moves or scales when the window is resized.
+//
+// Each file dialog opens on the last file confirmed
+// for it, whatever was done in a dialog cancelled since; the application shows
+// the wait cursor while "Analysis of data" runs (the normal one over its
+// message boxes); and files dropped on the window are taken as the input file,
+// or as the input and the output file.
 #pragma once
 
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
 #include <optional>
@@ -17,8 +24,12 @@
 
 #include "run/RunCommand.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -67,12 +78,48 @@ class TFPrincipale : public QWidget, public vantrel::UserInterface {
   // Shows a message box modally until the user closes it.
   virtual void ExecMessageBox(QMessageBox& box);
 
+  // Files dropped on the window, MemoRapport included: one file is taken as
+  // the input file, two as the input then the output file, in the order the
+  // drop gives them. Anything else (a folder, more than two files, a URL that
+  // is not a local file) is refused and changes nothing.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Takes the drags that carry URLs over MemoRapport, which would otherwise
+  // insert their text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
-  // Runs a button's handler; a failure that nothing else handles ends up in
-  // the general failure report and the window goes on.
-  void HandleClick(void (TFPrincipale::*handler)());
-  void ChooseFile(QFileDialog& dialog, std::string& fileName, QLabel& label);
+  // One of the two file choices: its dialog, its label, its path in the run
+  // command, and what its dialog opens on.
+  struct FileChoice {
+    QFileDialog* dialog;
+    QLabel* label;
+    std::string* fileName;
+    QString confirmed;       // the last file confirmed or dropped; empty before any
+    QString startDirectory;  // the dialog's folder before any file is confirmed
+  };
+
+  // Runs a handler; a failure that nothing else handles ends up in the
+  // general failure report and the window goes on.
+  template <typename Handler>
+  void HandleClick(Handler handler);
+  void ChooseFile(FileChoice& choice);
+  // Sets the dialog back to the last confirmed file, or to its state before
+  // any, whatever was done in it since.
+  static void ResetFileDialog(const FileChoice& choice);
+  static void SetFile(FileChoice& choice, const QString& path);
+  // The local files a drop would set: one or two paths, or none when the drop
+  // is refused.
+  static QStringList DroppedFiles(const QMimeData* data);
+  // Accepts a drag that carries files the window takes, as a copy when the
+  // source allows it; refuses any other.
+  static void AnswerDrag(QDropEvent& event);
+  void Drop(QDropEvent& event);
   void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
+
+  FileChoice input_{};
+  FileChoice output_{};
 
   vantrel::RunCommand command_{*this};
 };

@@ -1,12 +1,18 @@
 // Tests of the main window, run offscreen: its components, its file choices,
 // a full analysis driven through its buttons and every message of the run
-// command. File dialogs and message boxes are answered through the window's
-// two seams, so nothing modal is ever shown.
+// command, the wait cursor during a run and files dropped on the window. File
+// dialogs and message boxes are mostly answered through the window's two
+// seams, so nothing modal is shown; a few tests answer the real ones.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -14,8 +20,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,15 +66,38 @@ struct ShownBox {
   QMessageBox::StandardButtons buttons;
 };
 
+// The application's override cursor: its shape, or "none".
+QString OverrideCursorShape() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  if (!cursor) return "none";
+  switch (cursor->shape()) {
+    case Qt::WaitCursor: return "wait";
+    case Qt::ArrowCursor: return "arrow";
+    default: return QString::number(int(cursor->shape()));
+  }
+}
+
 // The window with its dialogs answered by the test: each file dialog takes the
 // next scripted answer (a path, or nothing for a cancel) and notes the name it
-// offered; each message box is recorded and closed at once.
+// offered; each message box is recorded and closed at once. Every call of the
+// run command on the window is noted with the override cursor shown then.
 class ScriptedWindow : public TFPrincipale {
  public:
   std::deque<std::optional<QString>> answers;
   bool failNextDialog = false;
+  bool failNextBox = false;
   QStringList offered;
   std::vector<ShownBox> boxes;
+  QStringList cursors;  // "what: cursor"
+
+  void ClearStatusText() override {
+    cursors.append("clear: " + OverrideCursorShape());
+    TFPrincipale::ClearStatusText();
+  }
+  void AddStatusLine(const std::string& line) override {
+    cursors.append(QString::fromStdString(line) + ": " + OverrideCursorShape());
+    TFPrincipale::AddStatusLine(line);
+  }
 
  protected:
   std::optional<QString> ExecFileDialog(QFileDialog& dialog) override {
@@ -77,6 +108,11 @@ class ScriptedWindow : public TFPrincipale {
     return answer;
   }
   void ExecMessageBox(QMessageBox& box) override {
+    cursors.append("box " + box.text() + ": " + OverrideCursorShape());
+    if (failNextBox) {
+      failNextBox = false;
+      throw std::bad_alloc();
+    }
     boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons()});
   }
 };
@@ -102,6 +138,66 @@ void AnswerNextModal(Answer answer) {
       modal->close();
     }
   });
+}
+
+// Presses a button of the window that opens a real file dialog, notes what
+// the dialog offers (its folder and the text of its name field) and lets the
+// user act on it through its own widgets. The act must close the dialog.
+QStringList UseFileDialog(QPushButton& button, const std::function<void(QFileDialog&)>& act) {
+  QStringList opened;
+  AnswerNextModal<QFileDialog>([&opened, &act](QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (!QTest::qVerify(name && dialog.findChild<QDialogButtonBox*>("buttonBox"),
+                        "the toolkit's own dialog", "", __FILE__, __LINE__)) {
+      dialog.reject();
+      return;
+    }
+    opened = {dialog.directory().absolutePath(), name->text()};
+    // The user types into the dialog, which has the keyboard.
+    QApplication::setActiveWindow(&dialog);
+    name->setFocus();
+    act(dialog);
+    if (dialog.isVisible()) {
+      QTest::qVerify(false, "the dialog closed", "", __FILE__, __LINE__);
+      dialog.reject();
+    }
+  });
+  button.click();
+  return opened;
+}
+
+// What a user does in a file dialog, with its name field and its buttons
+// (UseFileDialog has checked that they are there).
+QLineEdit& NameField(QFileDialog& dialog) { return *dialog.findChild<QLineEdit*>("fileNameEdit"); }
+void TypeName(QFileDialog& dialog, const QString& text) {
+  QLineEdit& name = NameField(dialog);
+  QTest::keyClick(&name, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&name, text);
+}
+void PressEnter(QFileDialog& dialog) { QTest::keyClick(&NameField(dialog), Qt::Key_Return); }
+// Types a folder's path and presses Enter: the dialog shows that folder.
+void Browse(QFileDialog& dialog, const QString& folder) {
+  TypeName(dialog, folder);
+  PressEnter(dialog);
+  QTest::qCompare(dialog.directory().absolutePath(), folder, "browsed", "folder", __FILE__, __LINE__);
+}
+void PressCancel(QFileDialog& dialog) {
+  auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+  QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+}
+
+// A drag of URLs over the window, delivered as the toolkit delivers it: to the
+// component under the pointer, or the first of its parents that takes drops.
+struct Drag {
+  QWidget* target;
+  QPoint position;  // in the target
+};
+Drag DragOver(QWidget& window, QWidget& under) {
+  const QPoint inWindow = under.mapTo(&window, under.rect().center());
+  QWidget* target = window.childAt(inWindow);
+  while (target && target != &window && !target->acceptDrops()) target = target->parentWidget();
+  if (!target) target = &window;
+  return {target, target->mapFrom(&window, inWindow)};
 }
 
 }  // namespace
@@ -468,6 +564,208 @@ class TestWindow : public QObject {
     QCOMPARE(window.MemoRapport->toPlainText(), QString("Analysis Complete"));
     QVERIFY(ReadFile(output_).startsWith(kEarlierOutput));
     QVERIFY(ReadFile(output_).size() > qsizetype(strlen(kEarlierOutput)));
+  }
+
+  // Each dialog opens on the last file confirmed in it, or as it was at start
+  // before any, whatever was typed or browsed in a dialog cancelled between.
+  void dialogsStartFromTheLastConfirmedFile_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open dialog") << false;
+    QTest::newRow("save dialog") << true;
+  }
+  void dialogsStartFromTheLastConfirmedFile() {
+    QFETCH(bool, save);
+    TFPrincipale window;
+    QPushButton& button = save ? *window.BitBtn2 : *window.BitBtn1;
+    QLabel& label = save ? *window.LabelOUtput : *window.LabelInput;
+    const auto chosen = [&] { return save ? window.OutputFileName() : window.InputFileName(); };
+    const QString start = (save ? window.SaveDialog : window.OpenDialogChoixFichier)->directory().absolutePath();
+    const QString browsed = folder_.filePath("browsed");
+    QVERIFY(QDir().mkpath(browsed));
+    const QString confirmed = folder_.filePath("fp.txt");
+    WriteFile(confirmed, kComplete);
+
+    const auto abandon = [&](QFileDialog& dialog) {
+      Browse(dialog, browsed);
+      TypeName(dialog, "zzz-cancelled.txt");
+      PressCancel(dialog);
+    };
+    QCOMPARE(UseFileDialog(button, abandon), (QStringList{start, ""}));
+    // Before any confirmed file: as at start.
+    const auto confirm = [&](QFileDialog& dialog) {
+      TypeName(dialog, confirmed);
+      PressEnter(dialog);
+    };
+    QCOMPARE(UseFileDialog(button, confirm), (QStringList{start, ""}));
+    QCOMPARE(chosen(), confirmed.toStdString());
+    QCOMPARE(label.text(), confirmed);
+
+    QCOMPARE(UseFileDialog(button, abandon), (QStringList{folder_.path(), "fp.txt"}));
+    // After the cancel: the confirmed file again, and Enter confirms it.
+    QCOMPARE(UseFileDialog(button, PressEnter), (QStringList{folder_.path(), "fp.txt"}));
+    QCOMPARE(chosen(), confirmed.toStdString());
+    QCOMPARE(label.text(), confirmed);
+  }
+
+  // The wait cursor shows from the press to the end of the run, the normal
+  // one over every message box, and none once the press has been handled,
+  // however the run ended.
+  void waitCursor_data() {
+    QTest::addColumn<QByteArray>("input");  // null: the input file does not exist
+    QTest::addColumn<bool>("chooseFiles");
+    QTest::addColumn<bool>("failInBox");
+    QTest::addColumn<QStringList>("cursors");
+    QTest::newRow("completed") << QByteArray(kComplete) << true << false
+                               << QStringList{"clear: wait", "Analysis Complete: wait"};
+    QTest::newRow("files not chosen") << QByteArray(kComplete) << false << false
+                                      << QStringList{QString("box ") + kFilesNotChosen + ": arrow"};
+    QTest::newRow("input missing") << QByteArray() << true << false
+                                   << QStringList{"box Input File do not exist.: arrow"};
+    QTest::newRow("two populations")
+        << QByteArray(kTwoPopulations) << true << false
+        << QStringList{"box The number of populations must be bigger than 2.: arrow"};
+    QTest::newRow("malformed number")
+        << QByteArray(kMalformed) << true << false
+        << QStringList{"box Invalid numeric input: 'x' is not a number: arrow"};
+    QTest::newRow("floating-point failure")
+        << QByteArray(kOneEmptyPopulation) << true << false
+        << QStringList{"clear: wait", "box Invalid floating point operation: arrow"};
+    QTest::newRow("out of range") << QByteArray(kAllZero) << true << false
+                                  << QStringList{"clear: wait", "box out of range: arrow", "PROBLEME: wait"};
+    // A failure that leaves the run command: the general failure report
+    // comes after the run.
+    QTest::newRow("failure leaving the run")
+        << QByteArray(kComplete) << false << true
+        << QStringList{QString("box ") + kFilesNotChosen + ": arrow",
+                       QString("box ") + std::bad_alloc().what() + ": none"};
+  }
+  void waitCursor() {
+    QFETCH(QByteArray, input);
+    QFETCH(bool, chooseFiles);
+    QFETCH(bool, failInBox);
+    QFETCH(QStringList, cursors);
+    if (!input.isNull()) WriteFile(input_, input);
+    ScriptedWindow window;
+    if (chooseFiles) ChooseFiles(window, input_, output_);
+    window.failNextBox = failInBox;
+    QCOMPARE(OverrideCursorShape(), QString("none"));
+    window.BitBtnAnalyse->click();
+    QCOMPARE(window.cursors, cursors);
+    QCOMPARE(OverrideCursorShape(), QString("none"));
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);  // the quit after "out of range"
+  }
+
+  // One file dropped is the input file, two the input and the output file in
+  // the order given; anything else changes nothing. Dropped on a label, the
+  // drop goes to the window; on the status text box, to the box, which leaves
+  // it to the window.
+  void dropFiles_data() {
+    QTest::addColumn<QString>("under");  // the component under the pointer
+    // The files "a file.txt" and "b.txt" and the folder "folder" of the test
+    // folder; "https:" and "file://server/" for a file elsewhere.
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QString>("input");   // empty: not set
+    QTest::addColumn<QString>("output");  // empty: not set
+    const QString a = "a file.txt", b = "b.txt", web = "https://example.org/a.txt";
+    for (const QString under : {"LabelInput", "MemoRapport"}) {
+      const auto row = [&](const char* name) {
+        return std::ref(QTest::addRow("%s, %s", qPrintable(under), name) << under);
+      };
+      row("one file") << QStringList{a} << a << "";
+      row("two files") << QStringList{a, b} << a << b;
+      row("two files, the other order") << QStringList{b, a} << b << a;
+      row("twice the same file") << QStringList{a, a} << a << a;
+      row("one file, from localhost") << QStringList{"file://localhost/" + b} << b << "";
+      row("three files") << QStringList{a, b, a} << "" << "";
+      row("a folder") << QStringList{"folder"} << "" << "";
+      row("a file and a folder") << QStringList{a, "folder"} << "" << "";
+      row("a web address") << QStringList{web} << "" << "";
+      row("a file on another host") << QStringList{"file://server/" + a} << "" << "";
+      row("a file and a web address") << QStringList{a, web} << "" << "";
+      row("no address") << QStringList{} << "" << "";
+    }
+  }
+  void dropFiles() {
+    QFETCH(QString, under);
+    QFETCH(QStringList, urls);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    WriteFile(folder_.filePath("a file.txt"), kComplete);
+    WriteFile(folder_.filePath("b.txt"), kComplete);
+    QVERIFY(QDir().mkpath(folder_.filePath("folder")));
+    QList<QUrl> dropped;
+    for (const QString& url : urls) {
+      if (url.startsWith("file://localhost/")) {
+        dropped.append(QUrl("file://localhost" + QUrl::fromLocalFile(folder_.filePath(url.mid(17))).path()));
+      } else if (url.startsWith("file://server/")) {
+        dropped.append(QUrl("file://server" + QUrl::fromLocalFile(folder_.filePath(url.mid(14))).path()));
+      } else if (url.contains(':')) {
+        dropped.append(QUrl(url));
+      } else {
+        dropped.append(QUrl::fromLocalFile(folder_.filePath(url)));
+      }
+    }
+    if (!input.isEmpty()) input = folder_.filePath(input);
+    if (!output.isEmpty()) output = folder_.filePath(output);
+    ScriptedWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.MemoRapport->setPlainText("typed by the user");
+    QMimeData data;
+    data.setUrls(dropped);
+    // Desktops send the paths as text too, which a text box would insert.
+    QStringList text;
+    for (const QUrl& url : dropped) text.append(url.toString());
+    data.setText(text.join(u'\n'));
+    const Drag drag = DragOver(window, *window.findChild<QWidget*>(under));
+    QCOMPARE(drag.target == &window, under != "MemoRapport");
+    const bool taken = !input.isEmpty();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(drag.position, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drag.target, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    QDragMoveEvent move(drag.position, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drag.target, &move);
+    QCOMPARE(move.isAccepted(), taken);
+    // Shift: the source proposes to move the files.
+    QDropEvent drop(drag.position, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(drop.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(drag.target, &drop);
+    QCOMPARE(drop.isAccepted(), taken);
+    if (taken) QCOMPARE(drop.dropAction(), Qt::CopyAction);
+
+    QCOMPARE(window.InputFileName(), input.toStdString());
+    QCOMPARE(window.OutputFileName(), output.toStdString());
+    QCOMPARE(window.LabelInput->text(), input.isEmpty() ? "No file selected" : input);
+    QCOMPARE(window.LabelOUtput->text(), output.isEmpty() ? "No file selected" : output);
+    QCOMPARE(window.LabelInput->size(), window.LabelInput->sizeHint());
+    QCOMPARE(window.MemoRapport->toPlainText(), QString("typed by the user"));
+    QVERIFY(window.boxes.empty());
+    // The dialogs start from the dropped files, as from chosen ones.
+    window.answers = {std::nullopt, std::nullopt};
+    window.BitBtn1->click();
+    window.BitBtn2->click();
+    if (taken) QCOMPARE(window.offered.value(0), input);
+    if (!output.isEmpty()) QCOMPARE(window.offered.value(1), output);
+  }
+
+  // A drag that carries no URL over the status text box is the box's own:
+  // dropped text is inserted as before.
+  void textDroppedOnTheStatusBox() {
+    ScriptedWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMimeData data;
+    data.setText("dropped text");
+    const Drag drag = DragOver(window, *window.MemoRapport);
+    QVERIFY(drag.target != &window);
+    QDragEnterEvent enter(drag.position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drag.target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(drag.position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drag.target, &drop);
+    QCOMPARE(window.MemoRapport->toPlainText(), QString("dropped text"));
+    QCOMPARE(window.InputFileName(), std::string());
   }
 
  private:
