@@ -6,7 +6,7 @@ namespace vantrel {
 namespace {
 
 constexpr OutcomeRow kOutcomes[] = {
-    {RunOutcome::Completed, std::nullopt, Notice::StatusLine, "", 0, "the report was appended"},
+    {RunOutcome::Completed, std::nullopt, Notice::StatusLine, "", 0, "the report was appended (and the table files written)"},
     {RunOutcome::FilesNotChosen, std::nullopt, Notice::ErrorBox,
      "You must select an input and an output file before run analysis.", 1, "wrong arguments"},
     {RunOutcome::InputNotFound, FailureKind::InputNotFound, Notice::ErrorBox,
@@ -20,7 +20,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {RunOutcome::FloatingPoint, FailureKind::FloatingPoint, Notice::FailureReport, "", 6,
      "a floating-point failure (division by zero, invalid operation, overflow)"},
     {RunOutcome::InputOutput, FailureKind::InputOutput, Notice::FailureReport, "", 7,
-     "the output file cannot be written"},
+     "the output file or a table file cannot be written"},
     {RunOutcome::OutOfMemory, FailureKind::OutOfMemory, Notice::FailureReport, "", 8,
      "out of memory"},
     {RunOutcome::IntegerOverflow, FailureKind::IntegerOverflow, Notice::FailureReport, "", 9,
