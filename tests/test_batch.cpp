@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "TestSupport.h"
 #include "input/InputFile.h"
@@ -15,6 +14,7 @@
 namespace vantrel {
 namespace {
 
+using testing::FolderNames;
 using testing::ReadFile;
 using testing::RunBatch;
 using testing::TempDir;
@@ -94,26 +94,15 @@ TEST(Batch, RefusesAHugeHeaderAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
 }
 
-constexpr const char* kGoodTable = "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n";
-
-// The names in a folder.
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-// A folder with the good table as in.txt.
+// A folder with the worked example table as in.txt.
 struct GoodTable {
   TempDir dir;
   std::string in = dir.File("in.txt");
   std::string out = dir.File("out.txt");
-  GoodTable() { WriteFile(in, kGoodTable); }
+  GoodTable() { WriteFile(in, ReadFile(testing::Fixture("three-by-three.txt"))); }
 };
 
-// The report of the good table, as a run without options appends it to a
+// The report of that table, as a run without options appends it to a
 // new file.
 std::string PlainReport() {
   GoodTable table;
@@ -137,7 +126,7 @@ TEST(Batch, TableFilesBesideTheReport) {
   EXPECT_EQ(TotalsTableText(results, ','), ReadFile(table.dir.File("c.totals.csv")));
   EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "a.json", "b.tsv", "b.totals.tsv", "c.csv",
                                    "c.totals.csv"}),
-            Names(table.dir.File("")));
+            FolderNames(table.dir.File("")));
 }
 
 TEST(Batch, WrongArgumentsEndBeforeTheRun) {
@@ -178,7 +167,7 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
     EXPECT_EQ("vantrel-batch: " + c.message + "\nUsage: vantrel-batch [OPTIONS] INPUT OUTPUT\n" +
                   "Try 'vantrel-batch --help' for more information.\n",
               run.standardError);
-    EXPECT_EQ(std::set<std::string>{"in.txt"}, Names(table.dir.File("")));
+    EXPECT_EQ(std::set<std::string>{"in.txt"}, FolderNames(table.dir.File("")));
   }
 }
 
@@ -276,7 +265,7 @@ TEST(Batch, TableFileInAFolderThatTakesNoWrites) {
   EXPECT_EQ("vantrel-batch: Cannot write the file '" + csv + "': Permission denied\n", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
   EXPECT_EQ("earlier", ReadFile(csv));
-  EXPECT_EQ(std::set<std::string>{"t.csv"}, Names(table.dir.File("locked")));
+  EXPECT_EQ(std::set<std::string>{"t.csv"}, FolderNames(table.dir.File("locked")));
 }
 
 TEST(Batch, TableFileCutShortLeavesTheEarlierOne) {
@@ -290,7 +279,7 @@ TEST(Batch, TableFileCutShortLeavesTheEarlierOne) {
   EXPECT_EQ("vantrel-batch: Cannot write the file '" + json + "': File too large\n", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
   EXPECT_EQ("earlier", ReadFile(json));
-  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "t.json"}), Names(table.dir.File("")));
+  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "t.json"}), FolderNames(table.dir.File("")));
 }
 
 }  // namespace

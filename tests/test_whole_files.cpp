@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <set>
 
 #include "TestSupport.h"
 #include "base/Errors.h"
@@ -17,18 +16,10 @@
 namespace vantrel {
 namespace {
 
+using testing::FolderNames;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-// The names in a folder.
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 mode_t Mode(const std::string& path) {
   struct stat info;
@@ -44,7 +35,7 @@ TEST(WriteFilesWhole, WritesNewFilesAndReplacesOldOnes) {
   EXPECT_EQ("new\n", ReadFile(dir.File("new.tsv")));
   EXPECT_EQ("{}\n", ReadFile(dir.File("old.json")));
   EXPECT_EQ(0640u, Mode(dir.File("old.json")));
-  EXPECT_EQ((std::set<std::string>{"new.tsv", "old.json"}), Names(dir.File("")));
+  EXPECT_EQ((std::set<std::string>{"new.tsv", "old.json"}), FolderNames(dir.File("")));
 }
 
 TEST(WriteFilesWhole, FollowsSymbolicLinks) {
@@ -55,7 +46,7 @@ TEST(WriteFilesWhole, FollowsSymbolicLinks) {
   WriteFilesWhole({{dir.File("link.csv"), "new"}});
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.csv")));
   EXPECT_EQ("new", ReadFile(dir.File("real/target.csv")));
-  EXPECT_EQ((std::set<std::string>{"target.csv"}), Names(dir.File("real")));
+  EXPECT_EQ((std::set<std::string>{"target.csv"}), FolderNames(dir.File("real")));
 }
 
 TEST(WriteFilesWhole, RefusesWhatIsNotARegularFileAndWritesNothing) {
@@ -68,7 +59,7 @@ TEST(WriteFilesWhole, RefusesWhatIsNotARegularFileAndWritesNothing) {
     EXPECT_THROW_MSG(WriteFilesWhole({{dir.File("kept.csv"), "changed"}, {dir.File(name), "x"}}),
                      EInOutError, "Cannot write the file '" + dir.File(name) + "': not a regular file");
     EXPECT_EQ("kept", ReadFile(dir.File("kept.csv")));
-    EXPECT_EQ((std::set<std::string>{"folder.json", "fifo.tsv", "kept.csv"}), Names(dir.File("")));
+    EXPECT_EQ((std::set<std::string>{"folder.json", "fifo.tsv", "kept.csv"}), FolderNames(dir.File("")));
   }
 }
 
@@ -84,7 +75,7 @@ TEST(WriteFilesWhole, MissingFolder) {
     EXPECT_EQ(ENOENT, failure.ErrorCode());
   }
   EXPECT_EQ("kept", ReadFile(dir.File("kept.csv")));
-  EXPECT_EQ(std::set<std::string>{"kept.csv"}, Names(dir.File("")));
+  EXPECT_EQ(std::set<std::string>{"kept.csv"}, FolderNames(dir.File("")));
 }
 
 TEST(WriteFilesWhole, AWriteThatFailsHalfwayChangesNothing) {
@@ -110,7 +101,7 @@ TEST(WriteFilesWhole, AWriteThatFailsHalfwayChangesNothing) {
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ("first, old", ReadFile(dir.File("first.tsv")));
   EXPECT_EQ("second, old", ReadFile(dir.File("second.json")));
-  EXPECT_EQ((std::set<std::string>{"first.tsv", "second.json"}), Names(dir.File("")));
+  EXPECT_EQ((std::set<std::string>{"first.tsv", "second.json"}), FolderNames(dir.File("")));
 }
 
 }  // namespace
