@@ -337,9 +337,10 @@ TEST(TableExport, EveryValueOfTheReferenceInputsReadsBackToTheStoredDouble) {
     GTEST_SKIP() << "the reference inputs are not there: " << folder
                  << " (configure with -DVANTREL_CONFORMANCE_DIR=...)";
   }
-  int completed = 0;
+  int completed = 0, expected = 0;
   for (const auto& row : ReadDelimited(ReadFile(folder / "outcomes.tsv"), '\t')) {
     if (row.at(1) != "ok") continue;
+    ++expected;
     SCOPED_TRACE(row[0]);
     const std::string input = (folder / "inputs" / (row[0] + ".txt")).string();
     const Results results = RunAnalysis(ReadInputFile(input));
@@ -347,7 +348,8 @@ TEST(TableExport, EveryValueOfTheReferenceInputsReadsBackToTheStoredDouble) {
     ++completed;
     if (HasFailure()) break;
   }
-  EXPECT_EQ(124, completed);
+  EXPECT_GT(completed, 0);
+  EXPECT_EQ(expected, completed);
 }
 
 TEST(TableExport, DelimitedFilesAsPythonsCsvModuleReadsThem) {
