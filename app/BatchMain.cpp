@@ -1,35 +1,166 @@
-// vantrel-batch INPUT OUTPUT: one analysis, as if both files had been chosen
-// in the window and "Analysis of data" pressed once. Status lines go to
-// standard output, message boxes and failures to standard error.
+// vantrel-batch [OPTIONS] INPUT OUTPUT: one analysis, as if both files had
+// been chosen in the window and "Analysis of data" pressed once, with what a
+// command line adds: table files of the results, how the input is read, and
+// standard input and output as files. Status lines go to standard output (to
+// standard error when the report goes to standard output, nowhere with
+// --quiet); message boxes and failures go to standard error. Every argument
+// is checked before the run starts: a wrong one ends the program with the
+// exit status of wrong arguments and nothing read or written.
+#include <getopt.h>
+
+#include <charconv>
+#include <cstdint>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "run/RunCommand.h"
 #include "base/Version.h"
+#include "input/ReadOptions.h"
+#include "report/TableExport.h"
+#include "run/RunCommand.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vantrel-batch INPUT OUTPUT\n"
-    "Analysis of diversity for haploid data: reads the table of haplotype counts\n"
-    "in INPUT and appends the report to OUTPUT (created when missing, never emptied).\n";
+// The rule that decides the format of INPUT.
+// MARKED PLACE: the reader's own statement of the rule replaces this text.
+constexpr const char* kFormatRule =
+    "INPUT is read as a native file when it starts with the native header (the\n"
+    "number of alleles, the number of populations and the rarefaction size), and\n"
+    "as a delimited table otherwise; --format forces either.\n";
 
-// The usage text with the exit statuses of the table of outcomes.
-std::string Usage() {
+constexpr const char* kUsageLine = "Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n";
+
+constexpr const char* kDescription =
+    "Analysis of diversity for haploid data: reads the table of allele (haplotype)\n"
+    "counts in INPUT and appends the report to OUTPUT (created when missing, never\n"
+    "emptied). INPUT - reads standard input; OUTPUT - writes the report to standard\n"
+    "output, and the status lines then go to standard error.\n";
+
+constexpr const char* kOptionsText =
+    "  --table FILE    also write every value of the report, as the run stored it,\n"
+    "                  to FILE: JSON when FILE ends in .json; for .tsv and .csv a\n"
+    "                  tab- or comma-separated table of the populations in FILE and\n"
+    "                  of the totals in FILE with .totals before the extension.\n"
+    "                  Repeatable. Written after the report, all whole or none.\n"
+    "  --format native|delimited\n"
+    "                  read INPUT in this format, whatever the rule below says\n"
+    "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t);\n"
+    "                  found from the header row when not given\n"
+    "  --transpose     a delimited table with alleles in rows and populations in\n"
+    "                  columns (populations in rows when not given)\n"
+    "  --n N           the rarefaction size for a delimited table (the smallest\n"
+    "                  population sample size when not given)\n"
+    "  --quiet         no status lines\n"
+    "  --help          show this text and exit\n"
+    "  --version       show the version and exit\n";
+
+// The whole --help text, with the exit statuses of the table of outcomes.
+std::string Help() {
   std::ostringstream text;
-  text << kUsage << "\nExit status:\n";
+  text << kUsageLine << kDescription << "\nOptions:\n" << kOptionsText << "\nInput format:\n"
+       << kFormatRule << "\nExit status:\n";
   for (const vantrel::OutcomeRow& row : vantrel::Outcomes()) {
     text << std::setw(3) << row.exitStatus << "  " << row.meaning << '\n';
   }
   return text.str();
 }
 
+// A wrong command line; its message says what is wrong.
+class ArgumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  bool quiet = false;
+  vantrel::ReadOptions readOptions;
+  std::vector<std::string> tableOutputs;
+  std::string input, output;
+};
+
+vantrel::TableFormat FormatArgument(std::string_view value) {
+  if (value == "native") return vantrel::TableFormat::Native;
+  if (value == "delimited") return vantrel::TableFormat::Delimited;
+  throw ArgumentError("--format takes native or delimited, not '" + std::string(value) + "'");
+}
+
+char SeparatorArgument(std::string_view value) {
+  if (value == "," || value == ";") return value[0];
+  if (value == "tab" || value == "\\t" || value == "\t") return '\t';
+  throw ArgumentError("--sep takes , or ; or tab, not '" + std::string(value) + "'");
+}
+
+int32_t RarefactionArgument(std::string_view value) {
+  int32_t size = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+  if (error != std::errc() || end != value.data() + value.size() || size < 1) {
+    throw ArgumentError("--n takes a whole number from 1 to 2147483647, not '" + std::string(value) + "'");
+  }
+  return size;
+}
+
+std::string TableArgument(const std::string& value) {
+  if (!vantrel::TableFileFormatOf(value)) {
+    throw ArgumentError("--table '" + value + "': a table file name ends in .json, .tsv or .csv");
+  }
+  return value;
+}
+
+Arguments ParseArguments(int argc, char** argv) {
+  enum Option { kTable = 1000, kFormat, kSeparator, kTranspose, kRarefaction, kQuiet, kHelp, kVersion };
+  static const option kOptionTable[] = {
+      {"table", required_argument, nullptr, kTable},  {"format", required_argument, nullptr, kFormat},
+      {"sep", required_argument, nullptr, kSeparator}, {"transpose", no_argument, nullptr, kTranspose},
+      {"n", required_argument, nullptr, kRarefaction}, {"quiet", no_argument, nullptr, kQuiet},
+      {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0},
+  };
+  Arguments arguments;
+  opterr = 0;  // the messages are the program's own
+  for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
+    switch (option) {
+      case kTable: arguments.tableOutputs.push_back(TableArgument(optarg)); break;
+      case kFormat: arguments.readOptions.format = FormatArgument(optarg); break;
+      case kSeparator: arguments.readOptions.separator = SeparatorArgument(optarg); break;
+      case kTranspose: arguments.readOptions.transpose = true; break;
+      case kRarefaction: arguments.readOptions.rarefactionSize = RarefactionArgument(optarg); break;
+      case kQuiet: arguments.quiet = true; break;
+      case kHelp: arguments.help = true; break;
+      case kVersion: arguments.version = true; break;
+      case ':': throw ArgumentError("option '" + std::string(argv[optind - 1]) + "' needs a value");
+      default:
+        // optopt: a long option given a value it does not take, an unknown
+        // short option, or 0 for an unknown long option.
+        if (optopt >= kTable) {
+          throw ArgumentError("option '" + std::string(argv[optind - 1]) + "' takes no value");
+        }
+        if (optopt != 0) {
+          throw ArgumentError("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+        }
+        throw ArgumentError("unknown option '" + std::string(argv[optind - 1]) + "'");
+    }
+  }
+  if (arguments.help || arguments.version) return arguments;
+  if (argc - optind != 2) throw ArgumentError("INPUT and OUTPUT are both needed, and nothing more");
+  arguments.input = argv[optind];
+  arguments.output = argv[optind + 1];
+  return arguments;
+}
+
 class BatchInterface : public vantrel::UserInterface {
  public:
+  // Status lines go to status, or nowhere without one.
+  explicit BatchInterface(std::ostream* status) : status_(status) {}
   void ClearStatusText() override {}
-  void AddStatusLine(const std::string& line) override { std::cout << line << '\n' << std::flush; }
+  void AddStatusLine(const std::string& line) override {
+    if (status_) *status_ << line << '\n' << std::flush;
+  }
   void ShowErrorBox(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
   void ShowPlainBox(const std::string& text, const std::string& detail) override {
     std::cerr << "vantrel-batch: " << text << " (" << detail << ")\n";
@@ -38,26 +169,36 @@ class BatchInterface : public vantrel::UserInterface {
   void ShowFailureReport(const std::exception& failure) override {
     std::cerr << "vantrel-batch: " << failure.what() << '\n';
   }
+
+ private:
+  std::ostream* status_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::cout << Usage();
+  Arguments arguments;
+  try {
+    arguments = ParseArguments(argc, argv);
+  } catch (const ArgumentError& error) {
+    std::cerr << "vantrel-batch: " << error.what() << '\n'
+              << kUsageLine << "Try 'vantrel-batch --help' for more information.\n";
+    return vantrel::RowOf(vantrel::RunOutcome::FilesNotChosen).exitStatus;
+  }
+  if (arguments.help) {
+    std::cout << Help();
     return 0;
   }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
+  if (arguments.version) {
     std::cout << "vantrel-batch " << vantrel::kVersion << '\n';
     return 0;
   }
-  if (argc != 3) {
-    std::cerr << Usage();
-    return 1;
-  }
-  BatchInterface ui;
+  const bool reportToStandardOutput = arguments.output == "-";
+  BatchInterface ui(arguments.quiet ? nullptr : reportToStandardOutput ? &std::cerr : &std::cout);
   vantrel::RunCommand command(ui);
-  command.InputFileName = argv[1];
-  command.OutputFileName = argv[2];
+  command.InputFileName = arguments.input;
+  command.OutputFileName = reportToStandardOutput ? "/dev/stdout" : arguments.output;
+  command.readOptions = arguments.readOptions;
+  command.tableOutputs = arguments.tableOutputs;
   return vantrel::RowOf(command.BitBtnAnalyseClick().outcome).exitStatus;
 }

@@ -6,7 +6,8 @@ namespace vantrel {
 namespace {
 
 constexpr OutcomeRow kOutcomes[] = {
-    {RunOutcome::Completed, Notice::StatusLine, "", 0, "the report was appended"},
+    {RunOutcome::Completed, Notice::StatusLine, "", 0,
+     "the report was appended (and the table files written)"},
     {RunOutcome::FilesNotChosen, Notice::ErrorBox,
      "You must select an input and an output file before run analysis.", 1, "wrong arguments"},
     {RunOutcome::ArgumentRefused, Notice::FailureReport, "", 1,
@@ -22,7 +23,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {RunOutcome::FloatingPoint, Notice::FailureReport, "", 6,
      "a floating-point failure (division by zero, invalid operation, overflow)"},
     {RunOutcome::InputOutput, Notice::FailureReport, "", 7,
-     "the output file cannot be written"},
+     "the output file or a table file cannot be written"},
     {RunOutcome::OutOfMemory, Notice::FailureReport, "", 8,
      "out of memory"},
     {RunOutcome::IntegerOverflow, Notice::FailureReport, "", 9,

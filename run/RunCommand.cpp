@@ -3,6 +3,7 @@
 #include "analysis/AnalysisData.h"
 #include "input/InputFile.h"
 #include "report/Report.h"
+#include "report/TableExport.h"
 
 namespace vantrel {
 
@@ -34,7 +35,9 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     table_ = InputTable();
     table_ = ReadInputFile(InputFileName);
     ui_.ClearStatusText();
-    WriteReport(RunAnalysis(table_), OutputFileName);
+    const Results results = RunAnalysis(table_);
+    WriteReport(results, OutputFileName);
+    WriteTableFiles(results, tableOutputs, {InputFileName, table_.Warnings});
   } catch (const std::exception& failure) {
     const RunOutcome outcome = ClassifyFailure(failure);
     Notify(RowOf(outcome), &failure);

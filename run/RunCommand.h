@@ -1,16 +1,19 @@
 // The run command behind "Analysis of data", free of any window toolkit: it
 // checks that both files are chosen, reads the input table, clears the
-// status text, computes the results, appends the report and adds "Analysis
-// Complete"; every failure is turned into what the user is shown, as the
+// status text, computes the results, appends the report, writes the table
+// files asked for (only once the report is appended, so a failure to write
+// them leaves a complete report) and adds "Analysis Complete"; every failure is turned into what the user is shown, as the
 // table of outcomes (run/Outcomes.h) says. The window and vantrel-batch each
 // implement UserInterface.
 #pragma once
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "run/Outcomes.h"
 #include "base/Table.h"
+#include "input/ReadOptions.h"
 
 namespace vantrel {
 
@@ -43,6 +46,11 @@ class RunCommand {
 
   std::string InputFileName;
   std::string OutputFileName;
+  // How the input file is read.
+  ReadOptions readOptions;
+  // Table files to write after the report (report/TableExport.h), each named
+  // with its extension .json, .tsv or .csv; none in the window.
+  std::vector<std::string> tableOutputs;
 
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();

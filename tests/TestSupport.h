@@ -1,5 +1,5 @@
-// Shared test fixtures: temporary files, the worked example tables, a
-// recording user interface and a way to run vantrel-batch.
+// Shared test fixtures: temporary files, the worked example tables, random
+// tables, a recording user interface and a way to run vantrel-batch.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in a folder.
+inline std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -105,6 +115,37 @@ inline InputTable ThreeByThree() { return TableData({{2, 0, 1}, {1, 3, 1}, {1, 1
 // Three populations of two alleles: (5, 5), (10, 0) and (0, 10).
 inline InputTable ThreePopulationsTwoAlleles() { return TableData({{5, 10, 0}, {5, 0, 10}}, 2); }
 
+// Counts of the kinds that real and odd tables hold: mostly zeros and small
+// whole numbers, some halves and other fractions, a few negative and a few
+// large values.
+inline double RandomCount(std::mt19937& random, double zeroShare) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double kind = unit(random);
+  if (kind < zeroShare) return 0;
+  if (kind < 0.80) return std::uniform_int_distribution<int>(1, 12)(random);
+  if (kind < 0.88) return std::uniform_int_distribution<int>(0, 8)(random) + 0.5;
+  if (kind < 0.93) return std::uniform_int_distribution<int>(1, 40)(random) / 10.0;
+  if (kind < 0.97) return -std::uniform_int_distribution<int>(1, 3)(random);
+  return std::uniform_int_distribution<int>(100, 5000)(random);
+}
+
+// A random table of these sizes with counts as above and a rarefaction size
+// from a few odd and usual ones: many such tables complete, the others fail
+// in each of the usual ways.
+inline InputTable RandomTable(std::mt19937& random, int32_t nbPop, int32_t nbAll) {
+  InputTable data;
+  data.NbPop = nbPop;
+  data.NbAll = nbAll;
+  const int32_t sizes[] = {-2, 0, 1, 2, 3, 4, 6, 10, 40};
+  data.RarefactionSize = sizes[std::uniform_int_distribution<int>(0, 8)(random)];
+  data.Counts = Rtens4(static_cast<std::size_t>(nbAll) + 1, static_cast<std::size_t>(nbPop) + 1);
+  const double zeroShare = std::uniform_real_distribution<double>(0.0, 0.7)(random);
+  for (int32_t a = 1; a <= nbAll; ++a) {
+    for (int32_t p = 1; p <= nbPop; ++p) data.Counts[a][p] = RandomCount(random, zeroShare);
+  }
+  return data;
+}
+
 // A user interface that records what the run command shows.
 class RecordingInterface : public UserInterface {
  public:
@@ -130,11 +171,13 @@ struct BatchRun {
   std::string standardError;
 };
 
-// Runs vantrel-batch with the given arguments (each quoted for the shell).
-inline BatchRun RunBatch(const std::vector<std::string>& arguments) {
+// Runs vantrel-batch with the given arguments (each quoted for the shell),
+// after the shell's own text in front, if any (a resource limit, another
+// user, standard input).
+inline BatchRun RunBatch(const std::vector<std::string>& arguments, const std::string& front = "") {
   TempDir streams;
   auto quoted = [](const std::string& text) { return std::string(1, '\'').append(text).append("'"); };
-  std::string command = quoted(VANTREL_BATCH);
+  std::string command = front + quoted(VANTREL_BATCH);
   for (const std::string& argument : arguments) command.append(" ").append(quoted(argument));
   command.append(" >").append(quoted(streams.File("out")));
   command.append(" 2>").append(quoted(streams.File("err")));

@@ -1,12 +1,20 @@
-// vantrel-batch from the outside: exit statuses, messages, and the output
-// file left as it was on every failure.
+// vantrel-batch from the outside: exit statuses, messages, the output file
+// left as it was on every failure, and the options: table files, standard
+// output, quiet runs, wrong arguments and --help.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "TestSupport.h"
+#include "input/InputFile.h"
+#include "report/TableExport.h"
 
 namespace vantrel {
 namespace {
 
+using testing::FolderNames;
 using testing::ReadFile;
 using testing::RunBatch;
 using testing::TempDir;
@@ -60,7 +68,7 @@ TEST(Batch, Arguments) {
   EXPECT_EQ(1, RunBatch({"only-one"}).exitStatus);
   const testing::BatchRun help = RunBatch({"--help"});
   EXPECT_EQ(0, help.exitStatus);
-  EXPECT_EQ(0u, help.standardOutput.find("Usage: vantrel-batch INPUT OUTPUT"));
+  EXPECT_EQ(0u, help.standardOutput.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
   const testing::BatchRun version = RunBatch({"--version"});
   EXPECT_EQ(0, version.exitStatus);
   EXPECT_EQ("vantrel-batch 1.02\n", version.standardOutput);
@@ -84,6 +92,194 @@ TEST(Batch, RefusesAHugeHeaderAtOnce) {
   EXPECT_EQ(8, run.exitStatus);
   EXPECT_EQ(0u, run.standardError.find("vantrel-batch: Out of memory: 100000 alleles by 100000 populations"));
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
+}
+
+// A folder with the worked example table as in.txt.
+struct GoodTable {
+  TempDir dir;
+  std::string in = dir.File("in.txt");
+  std::string out = dir.File("out.txt");
+  GoodTable() { WriteFile(in, ReadFile(testing::Fixture("three-by-three.txt"))); }
+};
+
+// The report of that table, as a run without options appends it to a
+// new file.
+std::string PlainReport() {
+  GoodTable table;
+  EXPECT_EQ(0, RunBatch({table.in, table.out}).exitStatus);
+  return ReadFile(table.out);
+}
+
+TEST(Batch, TableFilesBesideTheReport) {
+  GoodTable table;
+  const testing::BatchRun run = RunBatch({"--table", table.dir.File("a.json"), table.in, table.out, "--table",
+                                          table.dir.File("b.tsv"), "--table", table.dir.File("c.csv")});
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ("Analysis Complete\n", run.standardOutput);
+  EXPECT_EQ("", run.standardError);
+  EXPECT_EQ(PlainReport(), ReadFile(table.out));
+  const Results results = RunAnalysis(ReadInputFile(table.in));
+  EXPECT_EQ(JsonText(results, {table.in, {}}), ReadFile(table.dir.File("a.json")));
+  EXPECT_EQ(PopulationTableText(results, '\t'), ReadFile(table.dir.File("b.tsv")));
+  EXPECT_EQ(TotalsTableText(results, '\t'), ReadFile(table.dir.File("b.totals.tsv")));
+  EXPECT_EQ(PopulationTableText(results, ','), ReadFile(table.dir.File("c.csv")));
+  EXPECT_EQ(TotalsTableText(results, ','), ReadFile(table.dir.File("c.totals.csv")));
+  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "a.json", "b.tsv", "b.totals.tsv", "c.csv",
+                                   "c.totals.csv"}),
+            FolderNames(table.dir.File("")));
+}
+
+TEST(Batch, WrongArgumentsEndBeforeTheRun) {
+  // IN, OUT and X.json stand for files in the test's folder.
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"--table", "t.txt", "IN", "OUT"}, "--table 't.txt': a table file name ends in .json, .tsv or .csv"},
+      {{"IN", "OUT", "--table", "t"}, "--table 't': a table file name ends in .json, .tsv or .csv"},
+      {{"--table", "X.json", "--format", "csv", "IN", "OUT"},
+       "--format takes native or delimited, not 'csv'"},
+      {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab, not '|'"},
+      {{"--n", "0", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '0'"},
+      {{"--n", "-3", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '-3'"},
+      {{"--n", "12x", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '12x'"},
+      {{"--n=2147483648", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '2147483648'"},
+      {{"--n", "", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not ''"},
+      {{"--bogus", "IN", "OUT"}, "unknown option '--bogus'"},
+      {{"-xq", "IN", "OUT"}, "unknown option '-x'"},
+      {{"--quiet=yes", "IN", "OUT"}, "option '--quiet=yes' takes no value"},
+      {{"IN", "OUT", "--table"}, "option '--table' needs a value"},
+      {{"IN"}, "INPUT and OUTPUT are both needed, and nothing more"},
+      {{"IN", "OUT", "X.json"}, "INPUT and OUTPUT are both needed, and nothing more"},
+      {{}, "INPUT and OUTPUT are both needed, and nothing more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    GoodTable table;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+      arguments.push_back(argument == "IN" ? table.in : argument == "OUT" ? table.out
+                          : argument == "X.json" ? table.dir.File("x.json") : argument);
+    }
+    const testing::BatchRun run = RunBatch(arguments);
+    EXPECT_EQ(1, run.exitStatus);
+    EXPECT_EQ("", run.standardOutput);
+    EXPECT_EQ("vantrel-batch: " + c.message + "\nUsage: vantrel-batch [OPTIONS] INPUT OUTPUT\n" +
+                  "Try 'vantrel-batch --help' for more information.\n",
+              run.standardError);
+    EXPECT_EQ(std::set<std::string>{"in.txt"}, FolderNames(table.dir.File("")));
+  }
+}
+
+TEST(Batch, ReadOptionValuesThatAreAccepted) {
+  // What they do is the reader's; here only that they are no wrong arguments.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--sep", ","}, {"--sep", ";"}, {"--sep", "tab"}, {"--sep", "\\t"},
+        {"--sep", "\t"}, {"--format", "native"}, {"--format=delimited"}, {"--transpose"},
+        {"--n", "5"}, {"--n=2147483647"}}) {
+    SCOPED_TRACE(options[0] + " " + (options.size() > 1 ? options[1] : ""));
+    GoodTable table;
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {table.in, table.out});
+    EXPECT_NE(1, RunBatch(arguments).exitStatus);
+  }
+}
+
+TEST(Batch, ReportToStandardOutput) {
+  const std::string report = PlainReport();
+  GoodTable table;
+  const testing::BatchRun run = RunBatch({table.in, "-", "--table", table.dir.File("t.json")});
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(report, run.standardOutput);
+  EXPECT_EQ("Analysis Complete\n", run.standardError);
+  EXPECT_TRUE(std::filesystem::exists(table.dir.File("t.json")));
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  const testing::BatchRun quiet = RunBatch({"--quiet", table.in, "-"});
+  EXPECT_EQ(0, quiet.exitStatus);
+  EXPECT_EQ(report, quiet.standardOutput);
+  EXPECT_EQ("", quiet.standardError);
+}
+
+TEST(Batch, QuietDropsTheStatusLinesOnly) {
+  GoodTable table;
+  const testing::BatchRun run = RunBatch({"--quiet", table.in, table.out});
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ("", run.standardOutput);
+  EXPECT_EQ("", run.standardError);
+  EXPECT_EQ(PlainReport(), ReadFile(table.out));
+  WriteFile(table.in, "3 3 2\r\n0 0 0\r\n0 0 0\r\n0 0 0\r\n");
+  const testing::BatchRun outOfRange = RunBatch({table.in, table.out, "--quiet"});
+  EXPECT_EQ(4, outOfRange.exitStatus);
+  EXPECT_EQ("", outOfRange.standardOutput) << "no PROBLEME";
+  EXPECT_EQ("vantrel-batch: out of range (Tot)\n", outOfRange.standardError);
+}
+
+TEST(Batch, HelpListsEveryOptionAndExitStatus) {
+  const testing::BatchRun help = RunBatch({"--help"});
+  EXPECT_EQ(0, help.exitStatus);
+  EXPECT_EQ("", help.standardError);
+  const std::string& text = help.standardOutput;
+  EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
+  for (const char* option : {"--table FILE", "--format native|delimited", "--sep SEP", "--transpose",
+                             "--n N", "--quiet", "--help", "--version"}) {
+    const std::size_t at = text.find(std::string("\n  ") + option);
+    ASSERT_NE(std::string::npos, at) << option;
+    EXPECT_NE(std::string::npos, std::string(" \n").find(text[at + 3 + std::strlen(option)])) << option;
+  }
+  EXPECT_NE(std::string::npos, text.find("\nInput format:\n"));
+  for (const OutcomeRow& row : Outcomes()) {
+    char line[200];
+    std::snprintf(line, sizeof line, "\n%3d  %s\n", row.exitStatus, row.meaning);
+    EXPECT_NE(std::string::npos, text.find(line)) << line;
+  }
+  // --help wins over anything else on the line.
+  EXPECT_EQ(text, RunBatch({"in.txt", "--help", "out.txt"}).standardOutput);
+}
+
+TEST(Batch, TableFileInAMissingFolder) {
+  GoodTable table;
+  const std::string json = table.dir.File("missing/t.json");
+  const testing::BatchRun run = RunBatch({"--table", json, table.in, table.out});
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("", run.standardOutput) << "no Analysis Complete";
+  EXPECT_EQ("vantrel-batch: Cannot write the file '" + json + "': No such file or directory\n",
+            run.standardError);
+  // The report was appended first and stays: it is complete and correct.
+  EXPECT_EQ(PlainReport(), ReadFile(table.out));
+}
+
+TEST(Batch, TableFileInAFolderThatTakesNoWrites) {
+  // As an ordinary user: root writes in any folder.
+  GoodTable table;
+  const std::string front = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  std::filesystem::permissions(table.dir.File(""), std::filesystem::perms::all);
+  std::filesystem::create_directory(table.dir.File("locked"));
+  WriteFile(table.dir.File("locked/t.csv"), "earlier");
+  std::filesystem::permissions(table.dir.File("locked"), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_exec |
+                                                             std::filesystem::perms::others_read |
+                                                             std::filesystem::perms::others_exec);
+  const std::string csv = table.dir.File("locked/t.csv");
+  const testing::BatchRun run = RunBatch({"--table", csv, table.in, table.out}, front);
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot write the file '" + csv + "': Permission denied\n", run.standardError);
+  EXPECT_EQ(PlainReport(), ReadFile(table.out));
+  EXPECT_EQ("earlier", ReadFile(csv));
+  EXPECT_EQ(std::set<std::string>{"t.csv"}, FolderNames(table.dir.File("locked")));
+}
+
+TEST(Batch, TableFileCutShortLeavesTheEarlierOne) {
+  // A file size limit that the report fits in and the JSON file does not.
+  GoodTable table;
+  const std::string json = table.dir.File("t.json");
+  WriteFile(json, "earlier");
+  const testing::BatchRun run =
+      RunBatch({"--table", json, table.in, table.out}, "trap '' XFSZ; prlimit --fsize=1000 ");
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot write the file '" + json + "': File too large\n", run.standardError);
+  EXPECT_EQ(PlainReport(), ReadFile(table.out));
+  EXPECT_EQ("earlier", ReadFile(json));
+  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "t.json"}), FolderNames(table.dir.File("")));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 namespace vantrel {
 namespace {
 
+using testing::RandomTable;
 using testing::TableData;
 
 struct Outcome {
@@ -82,34 +83,6 @@ std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what
   EXPECT_TRUE(SameBits(MeanFrequencyWithout(l), FastMeanFrequencyWithout(l)))
       << what << ": MeanFreqWithout";
   return "ok";
-}
-
-// Counts of the kinds that real and odd tables hold: mostly zeros and small
-// whole numbers, some halves and other fractions, a few negative and a few
-// large values.
-double RandomCount(std::mt19937& random, double zeroShare) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  const double kind = unit(random);
-  if (kind < zeroShare) return 0;
-  if (kind < 0.80) return std::uniform_int_distribution<int>(1, 12)(random);
-  if (kind < 0.88) return std::uniform_int_distribution<int>(0, 8)(random) + 0.5;
-  if (kind < 0.93) return std::uniform_int_distribution<int>(1, 40)(random) / 10.0;
-  if (kind < 0.97) return -std::uniform_int_distribution<int>(1, 3)(random);
-  return std::uniform_int_distribution<int>(100, 5000)(random);
-}
-
-AnalysisData RandomTable(std::mt19937& random, int32_t nbPop, int32_t nbAll) {
-  AnalysisData data;
-  data.NbPop = nbPop;
-  data.NbAll = nbAll;
-  const int32_t sizes[] = {-2, 0, 1, 2, 3, 4, 6, 10, 40};
-  data.RarefactionSize = sizes[std::uniform_int_distribution<int>(0, 8)(random)];
-  data.Counts = Rtens4(static_cast<std::size_t>(nbAll) + 1, static_cast<std::size_t>(nbPop) + 1);
-  const double zeroShare = std::uniform_real_distribution<double>(0.0, 0.7)(random);
-  for (int32_t a = 1; a <= nbAll; ++a) {
-    for (int32_t p = 1; p <= nbPop; ++p) data.Counts[a][p] = RandomCount(random, zeroShare);
-  }
-  return data;
 }
 
 class FastPaths : public ::testing::Test {

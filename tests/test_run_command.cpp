@@ -101,6 +101,29 @@ TEST(RunCommand, CompletedRunsAppendOneReportEach) {
   EXPECT_TRUE(press.ui.failureReports.empty());
 }
 
+TEST(RunCommand, TableFilesFollowTheReport) {
+  Press press;
+  press.command.tableOutputs = {press.dir.File("t.json"), press.dir.File("t.csv")};
+  EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
+  EXPECT_EQ(std::vector<std::string>{"Analysis Complete"}, press.ui.status);
+  const std::string report = press.Output().substr(std::string(kEarlierOutput).size());
+  EXPECT_NE(std::string::npos,
+            ReadFile(press.dir.File("t.json")).find("\"input\": \"" + press.command.InputFileName + "\""));
+  EXPECT_TRUE(std::filesystem::exists(press.dir.File("t.csv")));
+  EXPECT_TRUE(std::filesystem::exists(press.dir.File("t.totals.csv")));
+
+  // A table file that cannot be written fails the run as an output failure,
+  // after the report, which stays.
+  Press failing;
+  const std::string missing = failing.dir.File("missing/t.json");
+  failing.command.tableOutputs = {missing};
+  EXPECT_EQ(RunOutcome::InputOutput, failing.Run(kGoodTable).outcome);
+  EXPECT_EQ(std::vector<std::string>{"Cannot write the file '" + missing + "': No such file or directory"},
+            failing.ui.failureReports);
+  EXPECT_TRUE(failing.ui.status.empty());
+  EXPECT_EQ(kEarlierOutput + report, failing.Output());
+}
+
 TEST(RunCommand, OutOfRangeEndsTheProgram) {
   Press press;
   const RunResult result = press.Run("3 3 2\r\n0 0 0\r\n0 0 0\r\n0 0 0\r\n");

@@ -1,0 +1,49 @@
+// The table files of a run: every value of the report as the double the run
+// stored, in the shortest decimal text that reads back to that double, as
+// JSON or as tab- or comma-separated tables (docs/table-export.md). A table
+// file is written after the report and never changes it. Reads Results only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Results.h"
+#include "report/WholeFiles.h"
+
+namespace vantrel {
+
+enum class TableFileFormat { Json, Tsv, Csv };
+
+// The format a table file's name asks for by its extension (".json",
+// ".tsv", ".csv", in lower case); none for any other name.
+std::optional<TableFileFormat> TableFileFormatOf(const std::string& path);
+
+// Where the totals of a TSV or CSV export go: the name with ".totals" before
+// its extension ("out.tsv" -> "out.totals.tsv").
+std::string TotalsPath(const std::string& path);
+
+// What a table file says about the run besides the results: the input file's
+// name as given and the warnings of the read and the run.
+struct ExportContext {
+  std::string inputName;
+  std::vector<std::string> warnings;
+};
+
+// The texts of the formats. Each raises EInvalidOp for a negative VarHk
+// (whose square root is exported), as the report does.
+std::string JsonText(const Results& results, const ExportContext& context);
+std::string PopulationTableText(const Results& results, char separator);
+std::string TotalsTableText(const Results& results, char separator);
+
+// The files that one table file name stands for: the JSON file, or the
+// population table and the totals table. Raises EInOutError for a name
+// without a table file extension.
+std::vector<FileText> TableFiles(const Results& results, const std::string& path,
+                                 const ExportContext& context);
+
+// Writes the table files of every name, all whole or none (report/WholeFiles.h).
+void WriteTableFiles(const Results& results, const std::vector<std::string>& paths,
+                     const ExportContext& context);
+
+}  // namespace vantrel

@@ -1,0 +1,121 @@
+#include "report/WholeFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/Errors.h"
+#include "base/FileDescriptor.h"
+
+namespace vantrel {
+namespace {
+
+// How many names a temporary file tries before the folder counts as full of
+// leftovers.
+constexpr int kTemporaryNameAttempts = 100;
+
+[[noreturn]] void Raise(const std::string& path, const std::string& cause, int code) {
+  throw EInOutError("Cannot write the file '" + path + "': " + cause, code);
+}
+
+[[noreturn]] void RaiseErrno(const std::string& path, int code) { Raise(path, std::strerror(code), code); }
+
+// Writes all of text at the current position, retrying short writes.
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t wrote = ::write(fd, text.data(), text.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+// The name of a temporary file, removed with it unless it was released.
+class TemporaryName {
+ public:
+  TemporaryName() = default;
+  TemporaryName(TemporaryName&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  TemporaryName& operator=(TemporaryName&&) = delete;
+  ~TemporaryName() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  void Set(std::string path) { path_ = std::move(path); }
+  const std::string& Path() const { return path_; }
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+// One file whose new text is complete and synced in a temporary file beside
+// it, waiting to be renamed over it.
+class PendingFile {
+ public:
+  explicit PendingFile(const FileText& file) : shown_(file.path), target_(file.path) {
+    std::optional<mode_t> keptMode;
+    struct stat info;
+    if (::stat(target_.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) Raise(shown_, "not a regular file", EINVAL);
+      // A symbolic link is followed: its target is the file replaced.
+      char* resolved = ::realpath(target_.c_str(), nullptr);
+      if (resolved == nullptr) RaiseErrno(shown_, errno);
+      target_ = resolved;
+      std::free(resolved);
+      keptMode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+      RaiseErrno(shown_, errno);
+    }
+
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    const std::string base = target_.substr(folder.size());
+    FileDescriptor out;
+    for (int attempt = 0; !out.IsOpen(); ++attempt) {
+      std::string candidate =
+          folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+      out = FileDescriptor(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (out.IsOpen()) {
+        temporary_.Set(std::move(candidate));
+      } else if (errno != EEXIST || attempt + 1 == kTemporaryNameAttempts) {
+        RaiseErrno(shown_, errno);
+      }
+    }
+    const bool written = WriteAll(out.Get(), file.text) &&
+                         (!keptMode || ::fchmod(out.Get(), *keptMode) == 0) && ::fsync(out.Get()) == 0 &&
+                         out.Close();
+    if (!written) RaiseErrno(shown_, errno);
+  }
+
+  // Puts the new text in place under the file's name.
+  void Commit() {
+    if (::rename(temporary_.Path().c_str(), target_.c_str()) != 0) RaiseErrno(shown_, errno);
+    temporary_.Release();
+  }
+
+ private:
+  std::string shown_;   // the name as given, for messages
+  std::string target_;  // the file replaced, symbolic links resolved
+  TemporaryName temporary_;
+};
+
+}  // namespace
+
+void WriteFilesWhole(const std::vector<FileText>& files) {
+  std::vector<PendingFile> pending;
+  pending.reserve(files.size());
+  for (const FileText& file : files) pending.emplace_back(file);
+  for (PendingFile& file : pending) file.Commit();
+}
+
+}  // namespace vantrel
