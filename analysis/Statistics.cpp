@@ -1,6 +1,8 @@
 #include "analysis/Statistics.h"
 
-#include "base/Arithmetic.h"
+#include <cmath>
+
+#include "base/Errors.h"
 
 namespace vantrel {
 
@@ -24,7 +26,10 @@ const std::array<PopulationStatistic, 15> kPopulationStatistics = {
     VANTREL_PER_POPULATION(Hk),
     VANTREL_PER_POPULATION(VarHk),
     PopulationStatistic{"seHk",
-                        [](const Results& r, int32_t p) { return Store(SquareRoot(r.VarHk[p])); }},
+                        [](const Results& r, int32_t p) {
+                          if (r.VarHk[p] < 0) throw EInvalidOp();
+                          return std::sqrt(r.VarHk[p]);  // correctly rounded: rounded once
+                        }},
     VANTREL_PER_POPULATION(Pb),
     VANTREL_PER_POPULATION(DHs),
     VANTREL_PER_POPULATION(DHt),

@@ -7,17 +7,20 @@
 // is checked before the run starts: a wrong one ends the program with the
 // exit status of wrong arguments and nothing read or written.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BatchProgress.h"
 #include "base/Version.h"
 #include "input/ReadOptions.h"
 #include "report/TableExport.h"
@@ -54,7 +57,18 @@ constexpr const char* kOptionsText =
     "                  columns (populations in rows when not given)\n"
     "  --n N           the rarefaction size for a delimited table (the smallest\n"
     "                  population sample size when not given)\n"
-    "  --quiet         no status lines\n"
+    "  --jackknife     add to the table files the jackknife over populations of the\n"
+    "                  totals hS, hT, Gst, RS, RT, RST: each value without each\n"
+    "                  population, the standard error and the bias (four\n"
+    "                  populations at least)\n"
+    "  --bootstrap B   add to the table files B bootstrap replicates' standard\n"
+    "                  error and percentile interval of every value (genes redrawn\n"
+    "                  within each population; whole counts only)\n"
+    "  --seed S        the bootstrap's seed, a whole number (1 when not given): the\n"
+    "                  same seed gives the same files on any machine\n"
+    "  --level L       the level of the bootstrap intervals, between 0 and 1\n"
+    "                  (0.95 when not given)\n"
+    "  --quiet         no status lines, no progress\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -81,6 +95,8 @@ struct Arguments {
   bool quiet = false;
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
+  bool jackknife = false;
+  std::optional<vantrel::BootstrapOptions> bootstrap;
   std::string input, output;
 };
 
@@ -105,6 +121,27 @@ int32_t RarefactionArgument(std::string_view value) {
   return size;
 }
 
+// A whole number within [low, high] given to an option.
+template <typename Number>
+Number WholeArgument(const char* option, std::string_view value, Number low, Number high) {
+  Number number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || number < low || number > high) {
+    throw ArgumentError(std::string(option) + " takes a whole number from " + std::to_string(low) +
+                        " to " + std::to_string(high) + ", not '" + std::string(value) + "'");
+  }
+  return number;
+}
+
+double LevelArgument(std::string_view value) {
+  double level = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), level);
+  if (error != std::errc() || end != value.data() + value.size() || !(level > 0 && level < 1)) {
+    throw ArgumentError("--level takes a number between 0 and 1, not '" + std::string(value) + "'");
+  }
+  return level;
+}
+
 std::string TableArgument(const std::string& value) {
   if (!vantrel::TableFileFormatOf(value)) {
     throw ArgumentError("--table '" + value + "': a table file name ends in .json, .tsv or .csv");
@@ -113,15 +150,22 @@ std::string TableArgument(const std::string& value) {
 }
 
 Arguments ParseArguments(int argc, char** argv) {
-  enum Option { kTable = 1000, kFormat, kSeparator, kTranspose, kRarefaction, kQuiet, kHelp, kVersion };
+  enum Option {
+    kTable = 1000, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap, kSeed,
+    kLevel, kQuiet, kHelp, kVersion
+  };
   static const option kOptionTable[] = {
       {"table", required_argument, nullptr, kTable},  {"format", required_argument, nullptr, kFormat},
       {"sep", required_argument, nullptr, kSeparator}, {"transpose", no_argument, nullptr, kTranspose},
-      {"n", required_argument, nullptr, kRarefaction}, {"quiet", no_argument, nullptr, kQuiet},
+      {"n", required_argument, nullptr, kRarefaction}, {"jackknife", no_argument, nullptr, kJackknife},
+      {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
+      {"level", required_argument, nullptr, kLevel},   {"quiet", no_argument, nullptr, kQuiet},
       {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
   Arguments arguments;
+  vantrel::BootstrapOptions bootstrap;
+  bool bootstrapAsked = false;
   opterr = 0;  // the messages are the program's own
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
     switch (option) {
@@ -130,6 +174,13 @@ Arguments ParseArguments(int argc, char** argv) {
       case kSeparator: arguments.readOptions.separator = SeparatorArgument(optarg); break;
       case kTranspose: arguments.readOptions.transpose = true; break;
       case kRarefaction: arguments.readOptions.rarefactionSize = RarefactionArgument(optarg); break;
+      case kJackknife: arguments.jackknife = true; break;
+      case kBootstrap:
+        bootstrap.replicates = WholeArgument<int32_t>("--bootstrap", optarg, 1, 10000000);
+        bootstrapAsked = true;
+        break;
+      case kSeed: bootstrap.seed = WholeArgument<uint64_t>("--seed", optarg, 0, UINT64_MAX); break;
+      case kLevel: bootstrap.level = LevelArgument(optarg); break;
       case kQuiet: arguments.quiet = true; break;
       case kHelp: arguments.help = true; break;
       case kVersion: arguments.version = true; break;
@@ -147,6 +198,10 @@ Arguments ParseArguments(int argc, char** argv) {
     }
   }
   if (arguments.help || arguments.version) return arguments;
+  if (bootstrapAsked) arguments.bootstrap = bootstrap;
+  if ((arguments.jackknife || bootstrapAsked) && arguments.tableOutputs.empty()) {
+    throw ArgumentError("--jackknife and --bootstrap add to the table files: give --table FILE too");
+  }
   if (argc - optind != 2) throw ArgumentError("INPUT and OUTPUT are both needed, and nothing more");
   arguments.input = argv[optind];
   arguments.output = argv[optind + 1];
@@ -200,5 +255,13 @@ int main(int argc, char** argv) {
   command.OutputFileName = reportToStandardOutput ? "/dev/stdout" : arguments.output;
   command.readOptions = arguments.readOptions;
   command.tableOutputs = arguments.tableOutputs;
+  command.jackknife = arguments.jackknife;
+  command.bootstrap = arguments.bootstrap;
+  std::optional<vantrel::BatchProgress> progress;
+  if (arguments.bootstrap) {
+    progress.emplace(arguments.quiet || !isatty(STDERR_FILENO) ? nullptr : &std::cerr,
+                     arguments.bootstrap->replicates);
+    command.bootstrapProgress = [&progress](int32_t done) { (*progress)(done); };
+  }
   return vantrel::RowOf(command.BitBtnAnalyseClick().outcome).exitStatus;
 }

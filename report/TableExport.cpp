@@ -8,6 +8,7 @@
 
 #include "base/Errors.h"
 #include "base/Version.h"
+#include "analysis/Statistics.h"
 #include "report/NumberText.h"
 
 namespace vantrel {
@@ -16,52 +17,87 @@ namespace {
 // A value's name in the table files and its text.
 using NamedValues = std::vector<std::pair<std::string_view, std::string>>;
 
+// A value that may be undefined (an interval with too few replicates).
+std::string JsonNumber(double value) { return std::isnan(value) ? "null" : ShortestText(value); }
+std::string CellNumber(double value) { return std::isnan(value) ? "" : ShortestText(value); }
+
 // The totals, in the order of the report.
 NamedValues Totals(const Results& r) {
-  return {{"NbAll", std::to_string(r.NbAll)},  {"NbPop", std::to_string(r.NbPop)},
-          {"Tot", std::to_string(r.Tot)},      {"MeanN", ShortestText(r.MeanN)},
-          {"HarmonicN", ShortestText(r.HarmonicN)}, {"hS", ShortestText(r.hS)},
-          {"hT", ShortestText(r.hT)},          {"Gst", ShortestText(r.Gst)},
-          {"RS", ShortestText(r.RS)},          {"RT", ShortestText(r.Pbt)},
-          {"RST", ShortestText(r.RST)}};
-}
-
-// The columns of the population table, in the order of the report's
-// columns. The standard error of Hk is the square root of VarHk rounded once
-// to double.
-struct PopulationColumn {
-  const char* name;
-  double (*value)(const Results& r, int32_t p);
-};
-
-constexpr PopulationColumn kPopulationColumns[] = {
-    {"N", [](const Results& r, int32_t p) { return r.N[p]; }},
-    {"NAll", [](const Results& r, int32_t p) { return r.NAll[p]; }},
-    {"Hk", [](const Results& r, int32_t p) { return r.Hk[p]; }},
-    {"VarHk", [](const Results& r, int32_t p) { return r.VarHk[p]; }},
-    {"seHk",
-     [](const Results& r, int32_t p) {
-       if (r.VarHk[p] < 0) throw EInvalidOp();
-       return std::sqrt(r.VarHk[p]);
-     }},
-    {"Pb", [](const Results& r, int32_t p) { return r.Pb[p]; }},
-    {"DHs", [](const Results& r, int32_t p) { return r.DHs[p]; }},
-    {"DHt", [](const Results& r, int32_t p) { return r.DHt[p]; }},
-    {"DGst", [](const Results& r, int32_t p) { return r.DGst[p]; }},
-    {"Ct", [](const Results& r, int32_t p) { return r.Ct[p]; }},
-    {"Cs", [](const Results& r, int32_t p) { return r.Cs[p]; }},
-    {"Cd", [](const Results& r, int32_t p) { return r.Cd[p]; }},
-    {"Crt", [](const Results& r, int32_t p) { return r.Crt[p]; }},
-    {"Crs", [](const Results& r, int32_t p) { return r.Crs[p]; }},
-    {"Crd", [](const Results& r, int32_t p) { return r.Crd[p]; }},
-};
-
-NamedValues PopulationValues(const Results& r, int32_t p) {
   NamedValues values;
-  for (const PopulationColumn& column : kPopulationColumns) {
-    values.emplace_back(column.name, ShortestText(column.value(r, p)));
+  for (const TotalStatistic& statistic : kTotalStatistics) {
+    values.emplace_back(statistic.name, ShortestText(statistic.of(r)));
   }
   return values;
+}
+
+// One population's values, in the order of the report's columns.
+NamedValues PopulationValues(const Results& r, int32_t p) {
+  NamedValues values;
+  for (const PopulationStatistic& statistic : kPopulationStatistics) {
+    values.emplace_back(statistic.name, ShortestText(statistic.of(r, p)));
+  }
+  return values;
+}
+
+// The jackknife of a total, if it has one.
+const JackknifeStatistic* JackknifeOf(const ExportContext& context, std::string_view name) {
+  if (!context.jackknife) return nullptr;
+  for (const JackknifeStatistic& statistic : *context.jackknife) {
+    if (name == statistic.name) return &statistic;
+  }
+  return nullptr;
+}
+
+std::string IntervalJson(const BootstrapInterval& interval) {
+  return "{\"se\": " + JsonNumber(interval.se) + ", \"lo\": " + JsonNumber(interval.lo) +
+         ", \"hi\": " + JsonNumber(interval.hi) + "}";
+}
+
+std::string JackknifeJson(const JackknifeTotals& totals) {
+  std::string text = "{\"totals\": {";
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    const JackknifeStatistic& statistic = totals[i];
+    text += (i ? ",\n      " : "\n      ") + JsonString(statistic.name) + ": {\"se\": " +
+            ShortestText(statistic.se) + ", \"bias\": " + ShortestText(statistic.bias) +
+            ", \"values\": [";
+    for (std::size_t p = 0; p < statistic.without.size(); ++p) {
+      text += (p ? ", " : "") + ShortestText(statistic.without[p]);
+    }
+    text += "]}";
+  }
+  return text + "\n    }}";
+}
+
+std::string BootstrapJson(const BootstrapSummary& summary) {
+  std::string text = "{\"replicates\": " + std::to_string(summary.options.replicates) +
+                     ", \"seed\": " + std::to_string(summary.options.seed) +
+                     ", \"level\": " + ShortestText(summary.options.level) +
+                     ", \"failed\": " + std::to_string(summary.failed) + ", \"failures\": {";
+  bool first = true;
+  for (const auto& [kind, count] : summary.failures) {
+    text += (first ? "" : ", ") + JsonString(kind) + ": " + std::to_string(count);
+    first = false;
+  }
+  text += "},\n    \"totals\": {";
+  for (std::size_t i = 0; i < kTotalStatistics.size(); ++i) {
+    text += (i ? ", " : "") + JsonString(kTotalStatistics[i].name) + ": " +
+            IntervalJson(summary.totals[i]);
+  }
+  text += "},\n    \"populations\": [";
+  for (std::size_t p = 0; p < summary.populations.size(); ++p) {
+    text += p ? ",\n      {" : "\n      {";
+    for (std::size_t i = 0; i < kPopulationStatistics.size(); ++i) {
+      text += (i ? ", " : "") + JsonString(kPopulationStatistics[i].name) + ": " +
+              IntervalJson(summary.populations[p][i]);
+    }
+    text += "}";
+  }
+  return text + "\n    ]}";
+}
+
+// The cells of an interval beside a value in a delimited file.
+void AddIntervalCells(std::vector<std::string>& fields, const BootstrapInterval& interval) {
+  for (double value : {interval.se, interval.lo, interval.hi}) fields.push_back(CellNumber(value));
 }
 
 // A JSON object on one line: {"name": value, ...}, after any leading members.
@@ -120,6 +156,8 @@ std::string JsonText(const Results& results, const ExportContext& context) {
     text += JsonObject("\"name\": " + JsonString(results.PopulationNames[p]), PopulationValues(results, p));
   }
   text += results.NbPop > 0 ? "\n  ],\n" : "],\n";
+  if (context.jackknife) text += "  \"jackknife\": " + JackknifeJson(*context.jackknife) + ",\n";
+  if (context.bootstrap) text += "  \"bootstrap\": " + BootstrapJson(*context.bootstrap) + ",\n";
   text += "  \"warnings\": [";
   for (std::size_t i = 0; i < context.warnings.size(); ++i) {
     text += i == 0 ? "\n    " : ",\n    ";
@@ -129,22 +167,51 @@ std::string JsonText(const Results& results, const ExportContext& context) {
   return text + "}\n";
 }
 
-std::string PopulationTableText(const Results& results, char separator) {
+std::string PopulationTableText(const Results& results, char separator,
+                                const ExportContext& context) {
+  const BootstrapSummary* bootstrap = context.bootstrap;
   std::vector<std::string> header = {"name"};
-  for (const PopulationColumn& column : kPopulationColumns) header.emplace_back(column.name);
+  for (const PopulationStatistic& statistic : kPopulationStatistics) {
+    header.emplace_back(statistic.name);
+    if (bootstrap) {
+      for (const char* part : {"_se_boot", "_lo_boot", "_hi_boot"}) {
+        header.push_back(std::string(statistic.name) + part);
+      }
+    }
+  }
   std::string text = Row(header, separator);
   for (int32_t p = 1; p <= results.NbPop; ++p) {
     std::vector<std::string> fields = {results.PopulationNames[p]};
-    for (const auto& value : PopulationValues(results, p)) fields.push_back(value.second);
+    std::size_t i = 0;
+    for (const auto& value : PopulationValues(results, p)) {
+      fields.push_back(value.second);
+      if (bootstrap) AddIntervalCells(fields, bootstrap->populations[p - 1][i++]);
+    }
     text += Row(fields, separator);
   }
   return text;
 }
 
-std::string TotalsTableText(const Results& results, char separator) {
-  std::string text = Row({"statistic", "value"}, separator);
-  text += Row({"rarefaction_size", std::to_string(results.RarefactionSize)}, separator);
-  for (const auto& [name, value] : Totals(results)) text += Row({std::string(name), value}, separator);
+std::string TotalsTableText(const Results& results, char separator, const ExportContext& context) {
+  std::vector<std::string> header = {"statistic", "value"};
+  if (context.jackknife) header.insert(header.end(), {"se_jackknife", "bias_jackknife"});
+  if (context.bootstrap) header.insert(header.end(), {"se_boot", "lo_boot", "hi_boot"});
+  std::string text = Row(header, separator);
+  std::vector<std::string> size = {"rarefaction_size", std::to_string(results.RarefactionSize)};
+  size.resize(header.size());
+  text += Row(size, separator);
+  std::size_t i = 0;
+  for (const auto& [name, value] : Totals(results)) {
+    std::vector<std::string> fields = {std::string(name), value};
+    if (context.jackknife) {
+      const JackknifeStatistic* jackknife = JackknifeOf(context, name);
+      fields.push_back(jackknife ? ShortestText(jackknife->se) : "");
+      fields.push_back(jackknife ? ShortestText(jackknife->bias) : "");
+    }
+    if (context.bootstrap) AddIntervalCells(fields, context.bootstrap->totals[i]);
+    ++i;
+    text += Row(fields, separator);
+  }
   return text;
 }
 
@@ -157,8 +224,8 @@ std::vector<FileText> TableFiles(const Results& results, const std::string& path
   }
   if (*format == TableFileFormat::Json) return {{path, JsonText(results, context)}};
   const char separator = *format == TableFileFormat::Tsv ? '\t' : ',';
-  return {{path, PopulationTableText(results, separator)},
-          {TotalsPath(path), TotalsTableText(results, separator)}};
+  return {{path, PopulationTableText(results, separator, context)},
+          {TotalsPath(path), TotalsTableText(results, separator, context)}};
 }
 
 void WriteTableFiles(const Results& results, const std::vector<std::string>& paths,

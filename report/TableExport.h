@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Bootstrap.h"
+#include "analysis/Jackknife.h"
 #include "analysis/Results.h"
 #include "report/WholeFiles.h"
 
@@ -24,17 +26,22 @@ std::optional<TableFileFormat> TableFileFormatOf(const std::string& path);
 std::string TotalsPath(const std::string& path);
 
 // What a table file says about the run besides the results: the input file's
-// name as given and the warnings of the read and the run.
+// name as given, the warnings of the read and the run, and the jackknife and
+// bootstrap intervals when they were asked for.
 struct ExportContext {
   std::string inputName;
   std::vector<std::string> warnings;
+  const JackknifeTotals* jackknife = nullptr;
+  const BootstrapSummary* bootstrap = nullptr;
 };
 
 // The texts of the formats. Each raises EInvalidOp for a negative VarHk
 // (whose square root is exported), as the report does.
 std::string JsonText(const Results& results, const ExportContext& context);
-std::string PopulationTableText(const Results& results, char separator);
-std::string TotalsTableText(const Results& results, char separator);
+std::string PopulationTableText(const Results& results, char separator,
+                                const ExportContext& context = {});
+std::string TotalsTableText(const Results& results, char separator,
+                            const ExportContext& context = {});
 
 // The files that one table file name stands for: the JSON file, or the
 // population table and the totals table. Raises EInOutError for a name

@@ -1,6 +1,7 @@
 #include "run/RunCommand.h"
 
 #include "analysis/AnalysisData.h"
+#include "analysis/Jackknife.h"
 #include "input/InputFile.h"
 #include "report/Report.h"
 #include "report/TableExport.h"
@@ -36,8 +37,14 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     table_ = ReadInputFile(InputFileName);
     ui_.ClearStatusText();
     const Results results = RunAnalysis(table_);
+    std::optional<JackknifeTotals> jackknifeTotals;
+    if (jackknife) jackknifeTotals = Jackknife(table_, results);
+    std::optional<BootstrapSummary> bootstrapSummary;
+    if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
     WriteReport(results, OutputFileName);
-    WriteTableFiles(results, tableOutputs, {InputFileName, table_.Warnings});
+    WriteTableFiles(results, tableOutputs,
+                    {InputFileName, table_.Warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
+                     bootstrapSummary ? &*bootstrapSummary : nullptr});
   } catch (const std::exception& failure) {
     const RunOutcome outcome = ClassifyFailure(failure);
     Notify(RowOf(outcome), &failure);

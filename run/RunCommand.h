@@ -8,10 +8,12 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/Outcomes.h"
+#include "analysis/Bootstrap.h"
 #include "base/Table.h"
 #include "input/ReadOptions.h"
 
@@ -51,6 +53,12 @@ class RunCommand {
   // Table files to write after the report (report/TableExport.h), each named
   // with its extension .json, .tsv or .csv; none in the window.
   std::vector<std::string> tableOutputs;
+  // Intervals for the table files, computed after the run and before
+  // anything is written, so that a failure or an interruption leaves every
+  // file as it was.
+  bool jackknife = false;
+  std::optional<BootstrapOptions> bootstrap;
+  BootstrapProgress bootstrapProgress;
 
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();

@@ -13,7 +13,7 @@ declare -A allowed=(
   [base]="base/"
   [analysis]="base/ analysis/"
   [input]="base/ input/"
-  [report]="base/ report/ analysis/Results.h"
+  [report]="base/ report/ analysis/Results.h analysis/Statistics.h analysis/Jackknife.h analysis/Bootstrap.h"
   [run]="base/ analysis/ input/ report/ run/"
   [app]="base/ analysis/ input/ report/ run/ app/"
 )

@@ -152,6 +152,13 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
       {{"IN"}, "INPUT and OUTPUT are both needed, and nothing more"},
       {{"IN", "OUT", "X.json"}, "INPUT and OUTPUT are both needed, and nothing more"},
       {{}, "INPUT and OUTPUT are both needed, and nothing more"},
+      {{"--jackknife", "IN", "OUT"}, "--jackknife and --bootstrap add to the table files: give --table FILE too"},
+      {{"--bootstrap", "0", "--table", "X.json", "IN", "OUT"},
+       "--bootstrap takes a whole number from 1 to 10000000, not '0'"},
+      {{"--bootstrap", "9", "--seed", "-1", "--table", "X.json", "IN", "OUT"},
+       "--seed takes a whole number from 0 to 18446744073709551615, not '-1'"},
+      {{"--bootstrap", "9", "--level", "1", "--table", "X.json", "IN", "OUT"},
+       "--level takes a number between 0 and 1, not '1'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -169,6 +176,60 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
               run.standardError);
     EXPECT_EQ(std::set<std::string>{"in.txt"}, FolderNames(table.dir.File("")));
   }
+}
+
+TEST(Batch, IntervalsGoToTheTableFilesAndTheSeedDecidesThem) {
+  GoodTable table;
+  const std::string four = table.dir.File("four.txt");
+  WriteFile(four, "3 4 2\r\n5 2 0\r\n0 7 4\r\n3 1 4\r\n9 0 2\r\n");
+  auto run = [&](const std::string& seed, const std::string& name) {
+    return RunBatch({"--quiet", "--jackknife", "--bootstrap", "30", "--seed", seed, "--table",
+                     table.dir.File(name + ".json"), "--table", table.dir.File(name + ".csv"), four,
+                     table.dir.File(name + ".report")});
+  };
+  ASSERT_EQ(0, run("8", "a").exitStatus);
+  ASSERT_EQ(0, run("8", "b").exitStatus);
+  ASSERT_EQ(0, run("9", "c").exitStatus);
+  const std::string json = ReadFile(table.dir.File("a.json"));
+  EXPECT_NE(std::string::npos, json.find("\"jackknife\": {\"totals\": {"));
+  EXPECT_NE(std::string::npos, json.find("\"bootstrap\": {\"replicates\": 30, \"seed\": 8, "));
+  EXPECT_EQ(json, ReadFile(table.dir.File("b.json")));
+  EXPECT_EQ(ReadFile(table.dir.File("a.csv")), ReadFile(table.dir.File("b.csv")));
+  EXPECT_NE(json, ReadFile(table.dir.File("c.json")));
+  EXPECT_EQ("statistic,value,se_jackknife,bias_jackknife,se_boot,lo_boot,hi_boot\n",
+            ReadFile(table.dir.File("a.totals.csv")).substr(0, 68));
+  // The report is the plain run's.
+  ASSERT_EQ(0, RunBatch({four, table.dir.File("plain.report")}).exitStatus);
+  EXPECT_EQ(ReadFile(table.dir.File("plain.report")), ReadFile(table.dir.File("a.report")));
+}
+
+TEST(Batch, IntervalsThatTheTableDoesNotAllowWriteNothing) {
+  GoodTable table;
+  const std::string fractional = table.dir.File("fractional.txt");
+  WriteFile(fractional, "2 4 2\r\n5 2.5\r\n1 7\r\n3 1\r\n9 2\r\n");
+  const testing::BatchRun resampled = RunBatch(
+      {"--bootstrap", "10", "--table", table.dir.File("f.json"), fractional, table.out});
+  EXPECT_EQ(1, resampled.exitStatus);
+  EXPECT_EQ("vantrel-batch: The bootstrap resamples genes, so it needs whole counts of 0 or more: "
+            "population \"1\", allele \"2\" holds 2.500000\n",
+            resampled.standardError);
+  const testing::BatchRun jackknifed =
+      RunBatch({"--jackknife", "--table", table.dir.File("j.json"), table.in, table.out});
+  EXPECT_EQ(1, jackknifed.exitStatus);
+  EXPECT_EQ((std::set<std::string>{"in.txt", "fractional.txt"}), FolderNames(table.dir.File("")));
+}
+
+TEST(Batch, CtrlCStopsTheReplicatesAndWritesNothing) {
+  GoodTable table;
+  WriteFile(table.out, "earlier\r\n");
+  // Replicates enough for minutes; Ctrl-C after one second.
+  const testing::BatchRun run =
+      RunBatch({"--bootstrap", "10000000", "--table", table.dir.File("t.json"), table.in, table.out},
+               "timeout --preserve-status -s INT 1 ");
+  EXPECT_EQ(130, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Interrupted: nothing was written\n", run.standardError);
+  EXPECT_EQ("earlier\r\n", ReadFile(table.out));
+  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt"}), FolderNames(table.dir.File("")));
 }
 
 TEST(Batch, ReadOptionValuesThatAreAccepted) {
