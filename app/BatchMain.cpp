@@ -38,6 +38,10 @@ class BatchInterface : public vantrel::UserInterface {
   void ShowFailureReport(const std::exception& failure) override {
     std::cerr << "vantrel-batch: " << failure.what() << '\n';
   }
+  void ShowWarning(const std::string& text) override {
+    std::cerr << "vantrel-batch: warning: " << text << '\n';
+  }
+  void ShowNotice(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
 };
 
 }  // namespace

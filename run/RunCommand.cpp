@@ -1,8 +1,9 @@
 #include "run/RunCommand.h"
 
 #include "analysis/AnalysisData.h"
-#include "input/InputFile.h"
+#include "input/TableReader.h"
 #include "report/Report.h"
+#include "run/Warnings.h"
 
 namespace vantrel {
 
@@ -32,9 +33,15 @@ RunResult RunCommand::BitBtnAnalyseClick() {
   }
   try {
     table_ = InputTable();
-    table_ = ReadInputFile(InputFileName);
+    table_ = ReadTable(InputFileName, readOptions);
+    for (const std::string& notice : table_.Notices) ui_.ShowNotice(notice);
+    for (const std::string& warning : table_.Warnings) ui_.ShowWarning(warning);
     ui_.ClearStatusText();
-    WriteReport(RunAnalysis(table_), OutputFileName);
+    const Results results = RunAnalysis(table_);
+    for (const std::string& warning : ResultWarnings(table_, results, InputName(InputFileName))) {
+      ui_.ShowWarning(warning);
+    }
+    WriteReport(results, OutputFileName);
   } catch (const std::exception& failure) {
     const RunOutcome outcome = ClassifyFailure(failure);
     Notify(RowOf(outcome), &failure);

@@ -1,6 +1,7 @@
 // The run command behind "Analysis of data", free of any window toolkit: it
-// checks that both files are chosen, reads the input table, clears the
-// status text, computes the results, appends the report and adds "Analysis
+// checks that both files are chosen, reads the input table (passing on the
+// reader's notices and warnings), clears the status text, computes the
+// results, passes on their warnings, appends the report and adds "Analysis
 // Complete"; every failure is turned into what the user is shown, as the
 // table of outcomes (run/Outcomes.h) says. The window and vantrel-batch each
 // implement UserInterface.
@@ -9,8 +10,9 @@
 #include <exception>
 #include <string>
 
-#include "run/Outcomes.h"
 #include "base/Table.h"
+#include "input/ReadOptions.h"
+#include "run/Outcomes.h"
 
 namespace vantrel {
 
@@ -30,6 +32,11 @@ class UserInterface {
   virtual void RequestTerminate() = 0;
   // The general failure report: a failure that the command does not handle.
   virtual void ShowFailureReport(const std::exception& failure) = 0;
+  // What a read or a run noticed without failing (the table's and the
+  // results' warnings), and what the reader chose where the file says
+  // nothing (the table's notices). The window shows neither.
+  virtual void ShowWarning(const std::string& /*text*/) {}
+  virtual void ShowNotice(const std::string& /*text*/) {}
 };
 
 struct RunResult {
@@ -43,6 +50,8 @@ class RunCommand {
 
   std::string InputFileName;
   std::string OutputFileName;
+  // How the input is read (format, separator, orientation, rarefaction size).
+  ReadOptions readOptions;
 
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();
