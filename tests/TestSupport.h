@@ -84,11 +84,22 @@ inline InputTable ThreeByThree() { return TableData({{2, 0, 1}, {1, 3, 1}, {1, 1
 // Three populations of two alleles: (5, 5), (10, 0) and (0, 10).
 inline InputTable ThreePopulationsTwoAlleles() { return TableData({{5, 10, 0}, {5, 0, 10}}, 2); }
 
+// The counts of a table, population by population.
+inline std::vector<std::vector<double>> CountsByPopulation(const InputTable& table) {
+  std::vector<std::vector<double>> populations;
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    populations.emplace_back();
+    for (int32_t a = 1; a <= table.NbAll; ++a) populations.back().push_back(table.Counts[a][p]);
+  }
+  return populations;
+}
+
 // A user interface that records what the run command shows.
 class RecordingInterface : public UserInterface {
  public:
   std::vector<std::string> status;
   std::vector<std::string> errorBoxes, plainBoxes, failureReports;
+  std::vector<std::string> warnings, notices;
   bool terminateRequested = false;
 
   void ClearStatusText() override { status.clear(); }
@@ -101,6 +112,8 @@ class RecordingInterface : public UserInterface {
   void ShowFailureReport(const std::exception& failure) override {
     failureReports.push_back(failure.what());
   }
+  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+  void ShowNotice(const std::string& text) override { notices.push_back(text); }
 };
 
 struct BatchRun {
