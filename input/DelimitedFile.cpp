@@ -271,8 +271,10 @@ InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
                        "s");
     }
     if (cells.size() < columns + 1) {
+      const std::size_t given = cells.size() - 1;
       records.Fail(end, rowKind + std::string(" ") + Shown(rowName) + " has " +
-                            std::to_string(cells.size() - 1) + " values where the header names " +
+                            std::to_string(given) + (given == 1 ? " value" : " values") +
+                            " where the header names " +
                             std::to_string(columns) + " " + columnKind + "s");
     }
     for (std::size_t c = 1; c <= columns; ++c) {

@@ -115,6 +115,7 @@ TEST(DelimitedFile, RefusesEveryMalformedTable) {
       {"\"\",\"A\",\"B\",\"A\"\n", "t.csv:1:12: allele name \"A\" is given twice (first at 1:4)"},
       {header + "\"\",1,2\n", "t.csv:2:1: empty population name"},
       {"\"\",\"A\",\"\"\n", "t.csv:1:8: empty allele name"},
+      {"\xEF\xBB\xBF\"\",\"A\",\"\"\n", "t.csv:1:8: empty allele name"},  // the mark is no character
       {header + "p1,1,2\n\np2,1,2\n", "t.csv:3:1: empty line in the table"},
       {header + "\"p1,1,2\n", "t.csv:2:1: the quote that opens this field is never closed"},
       {header + "\"p1\"x,1,2\n", "t.csv:2:5: \"x\" follows the closing quote of the field \"p1\" instead of a separator or a line end"},
