@@ -80,7 +80,7 @@ class ByteStream {
 
   // Skips blanks, then takes up to limit non-blank bytes. A value that lies
   // whole inside the current block is returned in place, without a copy.
-  std::string_view Token(std::size_t limit) {
+  [[gnu::always_inline]] std::string_view Token(std::size_t limit) {
     for (;;) {
       while (position_ < size_ && IsBlank(static_cast<unsigned char>(buffer_[position_]))) {
         ++position_;
@@ -160,11 +160,14 @@ class ByteStream {
     if (end <= counted_) return;
     const char* first = buffer_.data() + counted_;
     const char* last = buffer_.data() + end;
-    int64_t ends = std::count(first, last, '\n');
+    // Line ends are far apart in a table: memchr finds each one fast.
+    auto find = [last](const char* from, char byte) {
+      return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(last - from)));
+    };
+    int64_t ends = 0;
+    for (const char* lf = first; (lf = find(lf, '\n')); ++lf) ++ends;
     if (crBefore_ && *first == '\n') --ends;
-    for (const char* cr = first;
-         (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(last - cr))));
-         ++cr) {
+    for (const char* cr = first; (cr = find(cr, '\r')); ++cr) {
       if (cr + 1 == last || cr[1] != '\n') ++ends;
     }
     crBefore_ = last[-1] == '\r';
