@@ -28,10 +28,15 @@ struct Cell {
   Place place;
 };
 
-// A text as a message shows it: control bytes escaped, cut after 60 bytes.
+// A text as a message shows it: control bytes escaped, cut after about 60
+// bytes (before a character, not inside one).
 std::string Shown(std::string_view text) {
+  std::size_t shownBytes = std::min(text.size(), kShownLimit);
+  while (shownBytes < text.size() && (static_cast<unsigned char>(text[shownBytes]) & 0xC0) == 0x80) {
+    --shownBytes;
+  }
   std::string shown;
-  for (unsigned char c : text.substr(0, kShownLimit)) {
+  for (unsigned char c : text.substr(0, shownBytes)) {
     if (c < 32 || c == 127) {
       static const char* hex = "0123456789ABCDEF";
       shown.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
@@ -39,7 +44,7 @@ std::string Shown(std::string_view text) {
       shown += static_cast<char>(c);
     }
   }
-  if (text.size() > kShownLimit) shown += "...";
+  if (text.size() > shownBytes) shown += "...";
   return "\"" + shown + "\"";
 }
 

@@ -96,7 +96,7 @@ TEST(DelimitedFile, RefusesEveryMalformedTable) {
   const std::string header = "\"\",\"A.x\",\"Ocotéa.whitei\"\n";
   struct Case {
     std::string bytes;
-    const char* message;
+    std::string message;
   } cases[] = {
       {header + "p1,1,NA\n", "t.csv:2:6: \"NA\" for population \"p1\", allele \"Ocotéa.whitei\" is not a count"},
       {header + "p1,1,\n", "t.csv:2:6: \"\" for population \"p1\", allele \"Ocotéa.whitei\" is not a count (the cell is empty)"},
@@ -108,6 +108,7 @@ TEST(DelimitedFile, RefusesEveryMalformedTable) {
       {header + "p1,e3,2\n", "t.csv:2:4: \"e3\" for population \"p1\", allele \"A.x\" is not a count"},
       {header + "p1,\"1,5\",2\n", "t.csv:2:4: \"1,5\" for population \"p1\", allele \"A.x\" is not a count (the decimal separator is a point)"},
       {header + "Ocotéa,1,x\n", "t.csv:2:10: \"x\" for population \"Ocotéa\", allele \"Ocotéa.whitei\" is not a count"},
+      {header + "p1,1,\"" + std::string(59, 'x') + "é\"\n", "t.csv:2:6: \"" + std::string(59, 'x') + "...\" for population \"p1\", allele \"Ocotéa.whitei\" is not a count"},
       {header + "p1, 1,2\n", "t.csv:2:4: \" 1\" for population \"p1\", allele \"A.x\" is not a count"},
       {header + "p1,1\n", "t.csv:2:5: population \"p1\" has 1 value where the header names 2 alleles"},
       {header + "p1,1,2,3\n", "t.csv:2:8: \"3\" for population \"p1\" is beyond the header's 2 alleles"},
