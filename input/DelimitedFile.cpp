@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kShownLimit = 60;
+constexpr std::size_t kNamedLimit = 5;  // names listed after the first in a warning
 
 struct Place {
   int64_t line = 1, column = 1;
@@ -211,7 +212,7 @@ class Names {
 };
 
 // One warning for the rows or columns whose counts are all 0, naming the
-// first and up to five more.
+// first and up to kNamedLimit more.
 void WarnAllZero(InputTable& table, const std::string& name, const std::vector<Place>& places,
                  const std::vector<std::string>& names, const std::vector<bool>& zero,
                  const char* kind, const char* line, bool inColumn) {
@@ -227,12 +228,35 @@ void WarnAllZero(InputTable& table, const std::string& name, const std::vector<P
     const std::size_t more = found.size() - 1;
     text += "; so " + std::string(more == 1 ? "does " : "do ") + std::to_string(more) + " more " +
             kind + (more == 1 ? "" : "s") + ": ";
-    for (std::size_t k = 1; k < found.size() && k <= 5; ++k) {
+    for (std::size_t k = 1; k < found.size() && k <= kNamedLimit; ++k) {
       text.append(k == 1 ? "" : ", ").append(Shown(names[found[k]]));
     }
-    if (more > 5) text += ", ...";
+    if (more > kNamedLimit) text += ", ...";
   }
   table.Warnings.push_back(text);
+}
+
+// Sets the rarefaction size to the smallest sample size, each summed in
+// allele order as the analysis sums it, rounded down so that no population
+// holds fewer genes than n, and says so in a notice.
+void UseSmallestSampleSize(InputTable& table, const std::string& name) {
+  double smallest = 0;
+  int32_t smallestPopulation = 0;
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    double size = 0;
+    for (int32_t a = 1; a <= table.NbAll; ++a) size = Store(Extended{size} + table.Counts[a][p]);
+    if (p == 1 || size < smallest) {
+      smallest = size;
+      smallestPopulation = p;
+    }
+  }
+  table.RarefactionSize = RoundToInt32(std::floor(Extended{smallest}), "RarefactionSize");
+  const auto index = static_cast<std::size_t>(smallestPopulation);
+  table.Notices.push_back(name + ": rarefaction size " + std::to_string(table.RarefactionSize) +
+                          ", the smallest population sample size (population " +
+                          Shown(table.PopulationNames[index]) + ", line " +
+                          std::to_string(table.PopulationLines[index]) + ", " +
+                          NumberText(smallest) + " genes)");
 }
 
 }  // namespace
@@ -240,6 +264,10 @@ void WarnAllZero(InputTable& table, const std::string& name, const std::vector<P
 InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
                               const ReadOptions& options) {
   std::string_view data = bytes;
+  if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) {
+    throw EMalformedInput(Location(name, 1, 1) +
+                          ": the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")");
+  }
   if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
   while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.remove_suffix(1);
   const char separator = options.separator ? *options.separator : FindSeparator(data, name);
@@ -326,27 +354,9 @@ InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
 
   if (options.rarefactionSize) {
     table.RarefactionSize = *options.rarefactionSize;
-    return table;
+  } else {
+    UseSmallestSampleSize(table, name);
   }
-  // The smallest sample size, each summed in allele order as the analysis
-  // sums it, rounded down so that no population holds fewer genes than n.
-  double smallest = 0;
-  int32_t smallestPopulation = 0;
-  for (int32_t p = 1; p <= table.NbPop; ++p) {
-    double size = 0;
-    for (int32_t a = 1; a <= table.NbAll; ++a) size = Store(Extended{size} + table.Counts[a][p]);
-    if (p == 1 || size < smallest) {
-      smallest = size;
-      smallestPopulation = p;
-    }
-  }
-  table.RarefactionSize = RoundToInt32(std::floor(Extended{smallest}), "RarefactionSize");
-  const auto index = static_cast<std::size_t>(smallestPopulation);
-  table.Notices.push_back(name + ": rarefaction size " + std::to_string(table.RarefactionSize) +
-                          ", the smallest population sample size (population " +
-                          Shown(table.PopulationNames[index]) + ", line " +
-                          std::to_string(table.PopulationLines[index]) + ", " +
-                          NumberText(smallest) + " genes)");
   return table;
 }
 

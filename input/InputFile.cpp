@@ -301,14 +301,16 @@ double ParseCount(std::string_view token) {
 
 namespace {
 
-// A value that reads as a count and has a digit: what the checks for
-// numbers beyond the table count as a number (not words, not "." alone).
+// A value of the count grammar with a digit, even one beyond the double
+// range: what the checks for numbers beyond the table count as a number
+// (not words, not "." alone).
 bool IsNumber(std::string_view token) {
   if (std::none_of(token.begin(), token.end(), IsDigit)) return false;
   try {
     ParseCount(token);
-  } catch (const Exception&) {
+  } catch (const EMalformedInput&) {
     return false;
+  } catch (const EMathError&) {
   }
   return true;
 }
@@ -328,12 +330,14 @@ std::vector<std::string_view> NumbersIn(std::string_view text) {
   return numbers;
 }
 
-// Up to five numbers, quoted, then "..." when there are more.
+// Up to five numbers of up to 20 bytes each, quoted, with "..." where
+// there is more.
 std::string Quoted(const std::vector<std::string_view>& numbers) {
-  constexpr std::size_t kShown = 5;
+  constexpr std::size_t kShown = 5, kShownBytes = 20;
   std::string text;
   for (std::size_t i = 0; i < std::min(numbers.size(), kShown); ++i) {
-    text.append(i == 0 ? "" : " ").append(Printable(numbers[i]));
+    text.append(i == 0 ? "" : " ").append(Printable(numbers[i].substr(0, kShownBytes)));
+    if (numbers[i].size() > kShownBytes) text.append("...");
   }
   return "\"" + text + (numbers.size() > kShown ? " ..." : "") + "\"";
 }

@@ -120,6 +120,7 @@ TEST(DelimitedFile, RefusesEveryMalformedTable) {
       {header + "p1,1,2\n\np2,1,2\n", "t.csv:3:1: empty line in the table"},
       {header + "\"p1,1,2\n", "t.csv:2:1: the quote that opens this field is never closed"},
       {header + "\"p1\"x,1,2\n", "t.csv:2:5: \"x\" follows the closing quote of the field \"p1\" instead of a separator or a line end"},
+      {"\xFF\xFE,\0a\0", "t.csv:1:1: the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")"},
       {"site A B\np1 1 2\n", "t.csv:1:1: the header row holds no comma, tab or semicolon between names"},
       {"\"\",\"two\nlines\"\np1,x\n", "t.csv:3:4: \"x\" for population \"p1\", allele \"two\\x0Alines\" is not a count"},
   };
