@@ -1,3 +1,8 @@
+// The delimited table reader: records and fields with their places, the
+// separator of the header row, counts checked against the native number
+// grammar, names given once, the all-zero warnings and the default
+// rarefaction size. The whole file is in memory; the counts are gathered
+// row by row and then stored allele by allele.
 #include "input/DelimitedFile.h"
 
 #include <algorithm>

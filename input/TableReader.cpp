@@ -1,3 +1,6 @@
+// The format rule and the one read of a table file: a file is opened once
+// to look at its first bytes, then read by the reader of its format;
+// standard input is taken whole first.
 #include "input/TableReader.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The warning of populations smaller than the rarefaction size, from the
+// stored sample sizes and richness of a run.
 #include "run/Warnings.h"
 
 #include "base/Arithmetic.h"
