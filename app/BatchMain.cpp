@@ -24,16 +24,10 @@
 #include "base/Version.h"
 #include "input/ReadOptions.h"
 #include "report/TableExport.h"
+#include "input/TableReader.h"
 #include "run/RunCommand.h"
 
 namespace {
-
-// The rule that decides the format of INPUT.
-// MARKED PLACE: the reader's own statement of the rule replaces this text.
-constexpr const char* kFormatRule =
-    "INPUT is read as a native file when it starts with the native header (the\n"
-    "number of alleles, the number of populations and the rarefaction size), and\n"
-    "as a delimited table otherwise; --format forces either.\n";
 
 constexpr const char* kUsageLine = "Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n";
 
@@ -72,11 +66,25 @@ constexpr const char* kOptionsText =
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
+// A text in lines of at most 79 characters, broken at spaces.
+std::string WrappedText(std::string_view text) {
+  std::string wrapped, line;
+  std::istringstream words{std::string(text)};
+  for (std::string word; words >> word;) {
+    if (!line.empty() && line.size() + 1 + word.size() > 79) {
+      wrapped += line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return wrapped + line + '\n';
+}
+
 // The whole --help text, with the exit statuses of the table of outcomes.
 std::string Help() {
   std::ostringstream text;
   text << kUsageLine << kDescription << "\nOptions:\n" << kOptionsText << "\nInput format:\n"
-       << kFormatRule << "\nExit status:\n";
+       << WrappedText(vantrel::kFormatRule) << "--format forces either format.\n\nExit status:\n";
   for (const vantrel::OutcomeRow& row : vantrel::Outcomes()) {
     text << std::setw(3) << row.exitStatus << "  " << row.meaning << '\n';
   }
@@ -224,6 +232,10 @@ class BatchInterface : public vantrel::UserInterface {
   void ShowFailureReport(const std::exception& failure) override {
     std::cerr << "vantrel-batch: " << failure.what() << '\n';
   }
+  void ShowWarning(const std::string& text) override {
+    std::cerr << "vantrel-batch: warning: " << text << '\n';
+  }
+  void ShowNotice(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
 
  private:
   std::ostream* status_;

@@ -21,9 +21,15 @@ struct InputTable {
   // (a native file), in which case a population's name is its number.
   std::vector<std::string> PopulationNames;
   std::vector<std::string> AlleleNames;
+  // The line of the file where each population starts (index 0 unused; 0
+  // for a population the file does not reach), for messages about it.
+  std::vector<int64_t> PopulationLines;
   // What the reader noticed without failing (e.g. more values on a line than
   // the header announces), each naming the file and line.
   std::vector<std::string> Warnings;
+  // What the reader chose where the file says nothing (the rarefaction size
+  // of a delimited table), each naming the file.
+  std::vector<std::string> Notices;
 };
 
 }  // namespace vantrel

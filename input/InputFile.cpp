@@ -12,6 +12,7 @@
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
+#include "base/Location.h"
 #include "base/MemoryGuard.h"
 
 namespace vantrel {
@@ -45,7 +46,8 @@ std::string Printable(std::string_view token) {
 }
 
 // The file as a stream of bytes that ends at the first Ctrl-Z or at the end
-// of the file, read in large blocks.
+// of the file, read in large blocks, or bytes already in memory. It counts
+// line ends (CR LF, CR alone, LF alone) only when asked where it stands.
 class ByteStream {
  public:
   explicit ByteStream(const std::string& path) {
@@ -56,6 +58,12 @@ class ByteStream {
     // A block of at most 1 MiB, no larger than the file needs.
     buffer_.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size + 1, 1 << 12, 1 << 20)));
   }
+  // The whole data at once: one block, and nothing more to read.
+  explicit ByteStream(std::string_view bytes) : buffer_(bytes.begin(), bytes.end()), ended_(true) {
+    const void* mark = std::memchr(buffer_.data(), kEndOfText, buffer_.size());
+    size_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data())
+                 : buffer_.size();
+  }
   // The next byte, or -1 at the end of the data.
   int Peek() {
     if (position_ == size_ && !Fill()) return -1;
@@ -63,9 +71,16 @@ class ByteStream {
   }
   void Advance() { ++position_; }
 
+  // Skips blanks; false when only blanks remain before the end of the data.
+  bool SkipBlanks() {
+    int byte;
+    while ((byte = Peek()) >= 0 && IsBlank(static_cast<unsigned char>(byte))) Advance();
+    return byte >= 0;
+  }
+
   // Skips blanks, then takes up to limit non-blank bytes. A value that lies
   // whole inside the current block is returned in place, without a copy.
-  std::string_view Token(std::size_t limit) {
+  [[gnu::always_inline]] std::string_view Token(std::size_t limit) {
     for (;;) {
       while (position_ < size_ && IsBlank(static_cast<unsigned char>(buffer_[position_]))) {
         ++position_;
@@ -92,22 +107,33 @@ class ByteStream {
     return token_;
   }
 
-  // Reads through the next line end: CR LF, CR alone or LF alone.
-  void SkipLine() {
+  // Reads through the next line end: CR LF, CR alone or LF alone. Returns
+  // the bytes before the line end.
+  std::string SkipLine() {
+    std::string rest;
     int byte;
     while ((byte = Peek()) >= 0) {
       Advance();
-      if (byte == '\n') return;
+      if (byte == '\n') return rest;
       if (byte == '\r') {
         if (Peek() == '\n') Advance();
-        return;
+        return rest;
       }
+      rest += static_cast<char>(byte);
     }
+    return rest;
+  }
+
+  // The number of the line that the next byte stands on, from 1.
+  int64_t Line() {
+    CountLineEnds(position_);
+    return line_;
   }
 
  private:
   bool Fill() {
     if (ended_) return false;
+    CountLineEnds(size_);
     ssize_t got;
     do {
       got = ::read(file_.Get(), buffer_.data(), buffer_.size());
@@ -119,6 +145,7 @@ class ByteStream {
     }
     size_ = static_cast<std::size_t>(got);
     position_ = 0;
+    counted_ = 0;
     if (const void* mark = std::memchr(buffer_.data(), kEndOfText, size_)) {
       size_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
       ended_ = true;
@@ -127,11 +154,36 @@ class ByteStream {
     return true;
   }
 
+  // Adds the line ends of the block up to end; a CR LF split between two
+  // counts (or two blocks) is one line end.
+  void CountLineEnds(std::size_t end) {
+    if (end <= counted_) return;
+    const char* first = buffer_.data() + counted_;
+    const char* last = buffer_.data() + end;
+    // Line ends are far apart in a table: memchr finds each one fast.
+    auto find = [last](const char* from, char byte) {
+      return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(last - from)));
+    };
+    int64_t ends = 0;
+    for (const char* lf = first; (lf = find(lf, '\n')); ++lf) ++ends;
+    if (crBefore_ && *first == '\n') --ends;
+    for (const char* cr = first; (cr = find(cr, '\r')); ++cr) {
+      if (cr + 1 == last || cr[1] != '\n') ++ends;
+    }
+    crBefore_ = last[-1] == '\r';
+    line_ += ends;
+    counted_ = end;
+  }
+
   FileDescriptor file_;
   std::vector<char> buffer_;
   std::size_t position_ = 0, size_ = 0;
   bool ended_ = false;
   std::string token_;
+  // Line ends counted in the current block before counted_.
+  std::size_t counted_ = 0;
+  int64_t line_ = 1;
+  bool crBefore_ = false;  // the byte before counted_ is a CR
 };
 
 int HexDigit(char c) {
@@ -247,8 +299,95 @@ double ParseCount(std::string_view token) {
   return Store(negative ? -value : value);
 }
 
-InputTable ReadInputFile(const std::string& path) {
-  ByteStream stream(path);
+namespace {
+
+// A value of the count grammar with a digit, even one beyond the double
+// range: what the checks for numbers beyond the table count as a number
+// (not words, not "." alone).
+bool IsNumber(std::string_view token) {
+  if (std::none_of(token.begin(), token.end(), IsDigit)) return false;
+  try {
+    ParseCount(token);
+  } catch (const EMalformedInput&) {
+    return false;
+  } catch (const EMathError&) {
+  }
+  return true;
+}
+
+// The numbers among the blank-separated values of a text.
+std::vector<std::string_view> NumbersIn(std::string_view text) {
+  std::vector<std::string_view> numbers;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !IsBlank(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > start && IsNumber(text.substr(start, i - start))) {
+      numbers.push_back(text.substr(start, i - start));
+    }
+  }
+  return numbers;
+}
+
+// Up to five numbers of up to 20 bytes each, quoted, with "..." where
+// there is more.
+std::string Quoted(const std::vector<std::string_view>& numbers) {
+  constexpr std::size_t kShown = 5, kShownBytes = 20;
+  std::string text;
+  for (std::size_t i = 0; i < std::min(numbers.size(), kShown); ++i) {
+    text.append(i == 0 ? "" : " ").append(Printable(numbers[i].substr(0, kShownBytes)));
+    if (numbers[i].size() > kShownBytes) text.append("...");
+  }
+  return "\"" + text + (numbers.size() > kShown ? " ..." : "") + "\"";
+}
+
+// Notices what the read leaves out, without changing what is read: numbers
+// after a population's last count on its line, and lines of numbers after
+// the last population. One warning for each kind, naming the first line.
+class SkippedNumbers {
+ public:
+  explicit SkippedNumbers(const std::string& name) : name_(name) {}
+
+  void AfterPopulation(int32_t population, int64_t line, std::string_view rest, int32_t nbAll) {
+    const std::vector<std::string_view> numbers = NumbersIn(rest);
+    if (numbers.empty() || longLines_++ > 0) return;
+    longLine_ = Location(name_, line) + ": more numbers on the line than the header's " +
+                std::to_string(nbAll) + " alleles: " + Quoted(numbers) +
+                " after the counts of population " + std::to_string(population) +
+                (numbers.size() == 1 ? " is" : " are") +
+                " ignored (a population name written in front of the counts would be read as a count)";
+  }
+
+  void AfterTable(int64_t line, std::string_view text) {
+    if (NumbersIn(text).empty()) return;
+    if (extraLines_++ == 0) firstExtraLine_ = line;
+  }
+
+  void AddTo(InputTable& table) const {
+    if (longLines_ > 1) {
+      table.Warnings.push_back(longLine_ + "; " + std::to_string(longLines_ - 1) +
+                               (longLines_ == 2 ? " more line holds" : " more lines hold") +
+                               " extra numbers too");
+    } else if (longLines_ == 1) {
+      table.Warnings.push_back(longLine_);
+    }
+    if (extraLines_ > 0) {
+      table.Warnings.push_back(
+          Location(name_, firstExtraLine_) + ": " + std::to_string(extraLines_) +
+          (extraLines_ == 1 ? " line" : " lines") + " of numbers after the header's " +
+          std::to_string(table.NbPop) + " populations " + (extraLines_ == 1 ? "is" : "are") +
+          " ignored");
+    }
+  }
+
+ private:
+  const std::string& name_;
+  std::string longLine_;
+  int64_t longLines_ = 0, extraLines_ = 0, firstExtraLine_ = 0;
+};
+
+InputTable ReadNative(ByteStream& stream, const std::string& name) {
   InputTable table;
   table.NbAll = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
   table.NbPop = ParseHeaderInteger(stream.Token(kHeaderTokenLimit));
@@ -258,7 +397,9 @@ InputTable ReadInputFile(const std::string& path) {
   EnsureTableFits(table.NbAll, table.NbPop);
   table.Counts = Rtens4(static_cast<std::size_t>(table.NbAll) + 1,
                        static_cast<std::size_t>(table.NbPop) + 1);
+  table.PopulationLines.assign(static_cast<std::size_t>(table.NbPop) + 1, 0);
   if (table.NbAll <= 0) return table;
+  SkippedNumbers skipped(name);
   // The file lists the counts population by population while Counts is
   // stored allele by allele: a group of populations is read into a buffer
   // and then written row by row, so that the writes stay in cache.
@@ -282,20 +423,41 @@ InputTable ReadInputFile(const std::string& path) {
       }
     };
     for (int32_t p = first; p <= last; ++p) {
+      if (stream.SkipBlanks()) table.PopulationLines[static_cast<std::size_t>(p)] = stream.Line();
       for (std::size_t a = 0; a < alleles; ++a) {
         // Once the data has ended every value left reads as 0, which the
         // new table already holds: a short file with a huge header ends here.
         if (stream.Peek() < 0) {
           storeGroup();
+          skipped.AddTo(table);
           return table;
         }
         group[read++] = ParseCount(stream.Token(kCountTokenLimit));
       }
-      stream.SkipLine();
+      const int64_t line = stream.Line();
+      skipped.AfterPopulation(p, line, stream.SkipLine(), table.NbAll);
     }
     storeGroup();
   }
+  // The rest of the data is not part of the table; it is only looked at.
+  while (stream.Peek() >= 0) {
+    const int64_t line = stream.Line();
+    skipped.AfterTable(line, stream.SkipLine());
+  }
+  skipped.AddTo(table);
   return table;
+}
+
+}  // namespace
+
+InputTable ReadInputFile(const std::string& path) {
+  ByteStream stream(path);
+  return ReadNative(stream, path);
+}
+
+InputTable ReadInputBytes(std::string_view bytes, const std::string& name) {
+  ByteStream stream(bytes);
+  return ReadNative(stream, name);
 }
 
 }  // namespace vantrel

@@ -3,7 +3,9 @@
 // non-blank bytes; a byte 26 (Ctrl-Z) or the end of the file ends the data,
 // and a value missing there reads as 0. After the header and after each
 // population's last count the rest of the line is skipped (a CR, a CR LF or
-// a LF ends a line). Only NbPop > 2 is checked.
+// a LF ends a line). Only NbPop > 2 is checked. What the read leaves out is
+// only noticed, as the table's warnings: numbers after a population's last
+// count on its line, lines of numbers after the last population.
 #pragma once
 
 #include <string>
@@ -17,6 +19,10 @@ namespace vantrel {
 // cannot be opened, ETooFewPopulations (an EOutOfRange "n") when NbPop <= 2, EMalformedInput for a
 // value that is not a number, EOutOfMemory for sizes beyond the machine.
 InputTable ReadInputFile(const std::string& path);
+
+// The same read of bytes already in memory (standard input); name stands
+// for the file in the warnings.
+InputTable ReadInputBytes(std::string_view bytes, const std::string& name);
 
 // The value rules, exposed for tests: a header integer (decimal, or
 // hexadecimal after "$", "x", "X", "0x", "0X") and a count. An empty token

@@ -2,9 +2,10 @@
 
 #include "analysis/AnalysisData.h"
 #include "analysis/Jackknife.h"
-#include "input/InputFile.h"
+#include "input/TableReader.h"
 #include "report/Report.h"
 #include "report/TableExport.h"
+#include "run/Warnings.h"
 
 namespace vantrel {
 
@@ -34,16 +35,23 @@ RunResult RunCommand::BitBtnAnalyseClick() {
   }
   try {
     table_ = InputTable();
-    table_ = ReadInputFile(InputFileName);
+    table_ = ReadTable(InputFileName, readOptions);
+    for (const std::string& notice : table_.Notices) ui_.ShowNotice(notice);
+    for (const std::string& warning : table_.Warnings) ui_.ShowWarning(warning);
     ui_.ClearStatusText();
     const Results results = RunAnalysis(table_);
+    std::vector<std::string> warnings = table_.Warnings;
+    for (std::string& warning : ResultWarnings(table_, results, InputName(InputFileName))) {
+      ui_.ShowWarning(warning);
+      warnings.push_back(std::move(warning));
+    }
     std::optional<JackknifeTotals> jackknifeTotals;
     if (jackknife) jackknifeTotals = Jackknife(table_, results);
     std::optional<BootstrapSummary> bootstrapSummary;
     if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
     WriteReport(results, OutputFileName);
     WriteTableFiles(results, tableOutputs,
-                    {InputFileName, table_.Warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
+                    {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
                      bootstrapSummary ? &*bootstrapSummary : nullptr});
   } catch (const std::exception& failure) {
     const RunOutcome outcome = ClassifyFailure(failure);

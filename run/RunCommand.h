@@ -1,8 +1,10 @@
 // The run command behind "Analysis of data", free of any window toolkit: it
-// checks that both files are chosen, reads the input table, clears the
-// status text, computes the results, appends the report, writes the table
-// files asked for (only once the report is appended, so a failure to write
-// them leaves a complete report) and adds "Analysis Complete"; every failure is turned into what the user is shown, as the
+// checks that both files are chosen, reads the input table (passing on the
+// reader's notices and warnings), clears the status text, computes the
+// results, passes on their warnings, computes the intervals asked for,
+// appends the report, writes the table files asked for (only once the report
+// is appended, so a failure to write them leaves a complete report) and adds
+// "Analysis Complete"; every failure is turned into what the user is shown, as the
 // table of outcomes (run/Outcomes.h) says. The window and vantrel-batch each
 // implement UserInterface.
 #pragma once
@@ -12,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "run/Outcomes.h"
 #include "analysis/Bootstrap.h"
 #include "base/Table.h"
 #include "input/ReadOptions.h"
+#include "run/Outcomes.h"
 
 namespace vantrel {
 
@@ -35,6 +37,11 @@ class UserInterface {
   virtual void RequestTerminate() = 0;
   // The general failure report: a failure that the command does not handle.
   virtual void ShowFailureReport(const std::exception& failure) = 0;
+  // What a read or a run noticed without failing (the table's and the
+  // results' warnings), and what the reader chose where the file says
+  // nothing (the table's notices). The window shows neither.
+  virtual void ShowWarning(const std::string& /*text*/) {}
+  virtual void ShowNotice(const std::string& /*text*/) {}
 };
 
 struct RunResult {
@@ -48,7 +55,7 @@ class RunCommand {
 
   std::string InputFileName;
   std::string OutputFileName;
-  // How the input file is read.
+  // How the input is read (format, separator, orientation, rarefaction size).
   ReadOptions readOptions;
   // Table files to write after the report (report/TableExport.h), each named
   // with its extension .json, .tsv or .csv; none in the window.

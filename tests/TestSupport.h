@@ -146,11 +146,22 @@ inline InputTable RandomTable(std::mt19937& random, int32_t nbPop, int32_t nbAll
   return data;
 }
 
+// The counts of a table, population by population.
+inline std::vector<std::vector<double>> CountsByPopulation(const InputTable& table) {
+  std::vector<std::vector<double>> populations;
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    populations.emplace_back();
+    for (int32_t a = 1; a <= table.NbAll; ++a) populations.back().push_back(table.Counts[a][p]);
+  }
+  return populations;
+}
+
 // A user interface that records what the run command shows.
 class RecordingInterface : public UserInterface {
  public:
   std::vector<std::string> status;
   std::vector<std::string> errorBoxes, plainBoxes, failureReports;
+  std::vector<std::string> warnings, notices;
   bool terminateRequested = false;
 
   void ClearStatusText() override { status.clear(); }
@@ -163,6 +174,8 @@ class RecordingInterface : public UserInterface {
   void ShowFailureReport(const std::exception& failure) override {
     failureReports.push_back(failure.what());
   }
+  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+  void ShowNotice(const std::string& text) override { notices.push_back(text); }
 };
 
 struct BatchRun {

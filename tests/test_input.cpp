@@ -9,6 +9,7 @@
 namespace vantrel {
 namespace {
 
+using testing::CountsByPopulation;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -17,16 +18,6 @@ InputTable Read(const std::string& bytes) {
   TempDir dir;
   WriteFile(dir.File("input.txt"), bytes);
   return ReadInputFile(dir.File("input.txt"));
-}
-
-// The counts of a data set, population by population.
-std::vector<std::vector<double>> CountsByPopulation(const InputTable& data) {
-  std::vector<std::vector<double>> populations;
-  for (int32_t p = 1; p <= data.NbPop; ++p) {
-    populations.emplace_back();
-    for (int32_t a = 1; a <= data.NbAll; ++a) populations.back().push_back(data.Counts[a][p]);
-  }
-  return populations;
 }
 
 using Table = std::vector<std::vector<double>>;
@@ -173,6 +164,50 @@ TEST(ReadInputFile, NoAllelesReadsNoCounts) {
   const InputTable data = Read("-1 3 2\r\n");
   EXPECT_EQ(-1, data.NbAll);
   EXPECT_EQ(0u, data.Counts.Rows());
+}
+
+TEST(ReadInputFile, NoticesWhatItLeavesOutWithoutChangingIt) {
+  TempDir dir;
+  const std::string path = dir.File("in.txt");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"one long line", "3 3 2\r\n2 1 1\r\n0 3 1 7 8\r\n1 1 0 words\r\n",
+       {path + ":3: more numbers on the line than the header's 3 alleles: \"7 8\" after the "
+               "counts of population 2 are ignored (a population name written in front of the "
+               "counts would be read as a count)"}},
+      {"lines beyond the header's populations",
+       "3 3 2 data\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n\r\nnotes\r\n4 4 4\r\n5 5 5\r\n",
+       {path + ":7: 2 lines of numbers after the header's 3 populations are ignored"}},
+      {"both, LF and CR line ends", "3 3 2\n2 1 1 9\r0 3 1 9 9 9 9 9 9\n1 1 0 9\n1 1 1\n",
+       {path + ":2: more numbers on the line than the header's 3 alleles: \"9\" after the counts "
+               "of population 1 is ignored (a population name written in front of the counts "
+               "would be read as a count); 2 more lines hold extra numbers too",
+        path + ":5: 1 line of numbers after the header's 3 populations is ignored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.bytes);
+    const InputTable table = ReadInputFile(path);
+    EXPECT_EQ(c.warnings, table.Warnings);
+    EXPECT_EQ((std::vector<int64_t>{0, 2, 3, 4}), table.PopulationLines);
+    EXPECT_EQ(kExampleTable, CountsByPopulation(table));
+  }
+}
+
+TEST(ReadInputFile, CountsLinesAcrossBlocks) {
+  // A population on line 3 beyond the first block of 1 MiB, with a CR LF
+  // split between two blocks on the way.
+  std::string bytes = "3 3 2\r\n2 1 1" + std::string((1 << 20) - 13, ' ') + "\r\n0 3 1\r\n1 1 0 5\r\n";
+  const InputTable table = Read(bytes);
+  EXPECT_EQ((std::vector<int64_t>{0, 2, 3, 4}), table.PopulationLines);
+  ASSERT_EQ(1u, table.Warnings.size());
+  EXPECT_NE(std::string::npos, table.Warnings[0].find(":4: more numbers"));
+  const std::string& warning = table.Warnings[0];
+  EXPECT_EQ(std::vector<std::string>{"x" + warning.substr(warning.find(":4:"))},
+            ReadInputBytes(bytes, "x").Warnings);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ struct BadInput {
   const char* name;
   std::string bytes;
   int exitStatus;
-  std::string message;       // standard error; empty when the report is appended
+  std::string message;  // standard error, where {input} stands for the input file's path
   bool messageIsPrefix = false;  // the rest names this machine's memory
 };
 
@@ -102,7 +102,12 @@ const BadInput kBadInputs[] = {
      "vantrel-batch: out of range (Tot)\n"},
     {"populations -3 in hexadecimal", "3 $FFFFFFFD 2\r\n1 2 3\r\n", 3, kNotBiggerThan2},
     {"populations -2^31 in hexadecimal", "3 0X80000000 2\r\n1 2 3\r\n", 3, kNotBiggerThan2},
-    {"rarefaction size 2^31-1", "3 3 $7FFFFFFF\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n", 0, ""},
+    {"rarefaction size 2^31-1", "3 3 $7FFFFFFF\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n", 0,
+     "vantrel-batch: warning: {input}:2: population 1 holds 4 genes, fewer than the rarefaction "
+     "size 2147483647: no sample of 2147483647 genes can be drawn from it, so every allele of the "
+     "table counts as present and its Pb is 3, the number of alleles in the whole table (the "
+     "report prints that less 1), not a rarefied richness; so do 2 more populations: 2 (line 3), "
+     "3 (line 4)\n"},
     {"rarefaction size -2^31 in hexadecimal", "3 3 $80000000\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n", 4,
      "vantrel-batch: out of range (Pbt)\n"},
     {"a hexadecimal size beyond 32 bits", "$100000000 3 2\r\n", 5,
@@ -136,20 +141,26 @@ const BadInput kBadInputs[] = {
     {"a count of 5000 letters", "3 3 2\r\n" + Repeated('a', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 5,
      "vantrel-batch: Invalid numeric input: '" + Repeated('a', 64) + "' is not a number\n"},
     {"a count of 5000 digits", "3 3 2\r\n" + Repeated('1', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 9,
-     "vantrel-batch: Integer overflow: Tot is beyond the 32-bit range\n"},
+     "vantrel-batch: warning: {input}:2: more numbers on the line than the header's 3 alleles: \"" +
+         Repeated('1', 20) + "... 1 1\" after the counts of population 1 are ignored (a population "
+         "name written in front of the counts would be read as a count)\n"
+         "vantrel-batch: Integer overflow: Tot is beyond the 32-bit range\n"},
     {"a count with 5000 zeros after the point",
-     "3 3 2\r\n2." + Repeated('0', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 0, ""},
+     "3 3 2\r\n2." + Repeated('0', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 0,
+     "vantrel-batch: warning: {input}:2: more numbers on the line than the header's 3 alleles: \"" +
+         Repeated('0', 20) + "... 1 1\" after the counts of population 1 are ignored (a population "
+         "name written in front of the counts would be read as a count)\n"},
     // Bytes that are not text.
     {"NUL bytes between values", Bytes("3 3 2\r\n2\0" "1\0" "1\r\n0 3 1\r\n1 1 0\r\n"), 0,
      ""},
     {"a byte-order mark", "\xEF\xBB\xBF" + kExample, 5,
      "vantrel-batch: Invalid numeric input: '\\xEF\\xBB\\xBF3' is not an integer\n"},
     {"UTF-16 text", Bytes("\xFF\xFE" "3\0 \0" "3\0"), 5,
-     "vantrel-batch: Invalid numeric input: '\\xFF\\xFE3' is not an integer\n"},
+     "vantrel-batch: {input}:1:1: the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")\n"},
     {"binary garbage", Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"), 5,
-     "vantrel-batch: Invalid numeric input: '\\x89PNG' is not an integer\n"},
+     "vantrel-batch: {input}:1:1: the header row holds no comma, tab or semicolon between names\n"},
     {"high bytes only", "\x7F\x80\xFF\xC3\xA9", 5,
-     "vantrel-batch: Invalid numeric input: '\\x7F\\x80\\xFF\\xC3\\xA9' is not an integer\n"},
+     "vantrel-batch: {input}:1:1: the header row holds no comma, tab or semicolon between names\n"},
     {"an empty file", "", 3, kNotBiggerThan2},
     {"a Ctrl-Z before everything", "\x1A" + kExample, 3, kNotBiggerThan2},
 };
@@ -165,11 +176,15 @@ TEST_P(HostileInput, GivesItsMessageAndLeavesTheOutputAsItWas) {
   WriteFile(dir.File("report.txt"), kEarlierText);
   const BatchRun run = RunBatch({dir.File("input.txt"), dir.File("report.txt")});
   EXPECT_EQ(bad.exitStatus, run.exitStatus);
+  std::string message = bad.message;
+  for (std::size_t at; (at = message.find("{input}")) != std::string::npos;) {
+    message.replace(at, std::string("{input}").size(), dir.File("input.txt"));
+  }
   if (bad.messageIsPrefix) {
     EXPECT_EQ(bad.message, run.standardError.substr(0, bad.message.size()));
     EXPECT_EQ(" MiB\n", run.standardError.substr(run.standardError.size() - 5));
   } else {
-    EXPECT_EQ(bad.message, run.standardError);
+    EXPECT_EQ(message, run.standardError);
   }
   const std::string output = ReadFile(dir.File("report.txt"));
   if (bad.exitStatus == 0) {

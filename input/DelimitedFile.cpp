@@ -1,0 +1,368 @@
+// The delimited table reader: records and fields with their places, the
+// separator of the header row, counts checked against the native number
+// grammar, names given once, the all-zero warnings and the default
+// rarefaction size. The whole file is in memory; the counts are gathered
+// row by row and then stored allele by allele.
+#include "input/DelimitedFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Arithmetic.h"
+#include "base/Errors.h"
+#include "base/Location.h"
+#include "base/MemoryGuard.h"
+#include "input/InputFile.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kShownLimit = 60;
+constexpr std::size_t kNamedLimit = 5;  // names listed after the first in a warning
+
+struct Place {
+  int64_t line = 1, column = 1;
+};
+
+struct Cell {
+  std::string text;
+  Place place;
+};
+
+// A text as a message shows it: control bytes escaped, cut after about 60
+// bytes (before a character, not inside one).
+std::string Shown(std::string_view text) {
+  std::size_t shownBytes = std::min(text.size(), kShownLimit);
+  while (shownBytes < text.size() && (static_cast<unsigned char>(text[shownBytes]) & 0xC0) == 0x80) {
+    --shownBytes;
+  }
+  std::string shown;
+  for (unsigned char c : text.substr(0, shownBytes)) {
+    if (c < 32 || c == 127) {
+      static const char* hex = "0123456789ABCDEF";
+      shown.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (text.size() > shownBytes) shown += "...";
+  return "\"" + shown + "\"";
+}
+
+// The shortest decimal text of a double (locale free).
+std::string NumberText(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// The records of the table, field by field, with the place of each field.
+class Records {
+ public:
+  Records(std::string_view data, const std::string& name, char separator)
+      : data_(data), name_(name), separator_(separator) {}
+
+  bool AtEnd() const { return position_ == data_.size(); }
+
+  // Reads the record that starts here; end is where it stops, before its
+  // line end.
+  void Next(std::vector<Cell>& cells, Place& end) {
+    cells.clear();
+    for (;;) {
+      cells.push_back({"", place_});
+      Cell& cell = cells.back();
+      if (Peek() == '"') {
+        Quoted(cell);
+      } else {
+        while (!AtEnd() && Peek() != separator_ && !AtLineEnd()) {
+          cell.text += Peek();
+          Advance();
+        }
+      }
+      if (!AtEnd() && Peek() == separator_) {
+        Advance();
+        continue;
+      }
+      end = place_;
+      if (!AtEnd()) SkipLineEnd();
+      return;
+    }
+  }
+
+  [[noreturn]] void Fail(const Place& place, const std::string& message) const {
+    throw EMalformedInput(Location(name_, place.line, place.column) + ": " + message);
+  }
+
+ private:
+  char Peek() const { return data_[position_]; }
+  bool AtLineEnd() const { return Peek() == '\n' || Peek() == '\r'; }
+  void Advance() {
+    // A UTF-8 continuation byte does not start a character.
+    if ((static_cast<unsigned char>(data_[position_++]) & 0xC0) != 0x80) ++place_.column;
+  }
+  // CR LF, CR alone or LF alone.
+  void SkipLineEnd() {
+    if (data_[position_++] == '\r' && !AtEnd() && Peek() == '\n') ++position_;
+    ++place_.line;
+    place_.column = 1;
+  }
+
+  // A field in quotes: "" stands for one quote; separators and line ends
+  // inside are part of the text. The closing quote ends the field.
+  void Quoted(Cell& cell) {
+    Advance();
+    for (;;) {
+      if (AtEnd()) Fail(cell.place, "the quote that opens this field is never closed");
+      if (Peek() == '"') {
+        Advance();
+        if (AtEnd() || Peek() != '"') break;
+      } else if (AtLineEnd()) {
+        const std::size_t start = position_;
+        SkipLineEnd();
+        cell.text.append(data_.substr(start, position_ - start));
+        continue;
+      }
+      cell.text += Peek();
+      Advance();
+    }
+    if (!AtEnd() && Peek() != separator_ && !AtLineEnd()) {
+      Fail(place_, Shown(std::string(1, Peek())) + " follows the closing quote of the field " +
+                       Shown(cell.text) + " instead of a separator or a line end");
+    }
+  }
+
+  std::string_view data_;
+  const std::string& name_;
+  char separator_;
+  std::size_t position_ = 0;
+  Place place_;
+};
+
+// The separator of the header row: the most frequent of comma, tab and
+// semicolon outside quotes (comma first, then tab, on a tie).
+char FindSeparator(std::string_view data, const std::string& name) {
+  std::size_t comma = 0, tab = 0, semicolon = 0;
+  bool quoted = false;
+  for (char c : data) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n' || c == '\r') break;
+    comma += c == ',';
+    tab += c == '\t';
+    semicolon += c == ';';
+  }
+  if (comma + tab + semicolon == 0) {
+    throw EMalformedInput(Location(name, 1, 1) +
+                          ": the header row holds no comma, tab or semicolon between names");
+  }
+  if (comma >= tab && comma >= semicolon) return ',';
+  return tab >= semicolon ? '\t' : ';';
+}
+
+// A count: a number of the native grammar with a digit before any exponent
+// and no minus sign.
+double CountOf(const Cell& cell, const std::string& population, const std::string& allele,
+               const Records& records) {
+  const std::string_view text = cell.text;
+  auto fail = [&](const char* why) {
+    records.Fail(cell.place, Shown(text) + " for population " + Shown(population) + ", allele " +
+                                 Shown(allele) + " is not a count" + why);
+  };
+  if (text.empty()) fail(" (the cell is empty)");
+  if (text.front() == '-') fail(" (it is negative)");
+  const std::string_view digits = text.substr(0, text.find_first_of("eE"));
+  const char* why = text.find(',') == std::string_view::npos ? "" : " (the decimal separator is a point)";
+  if (std::none_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    fail(why);
+  }
+  try {
+    return ParseCount(text);
+  } catch (const EMalformedInput&) {
+    fail(why);
+  } catch (const EMathError&) {
+    fail(" (it is beyond the range of a double)");
+  }
+  return 0;
+}
+
+// Names of one kind (populations or alleles), each given once.
+class Names {
+ public:
+  Names(const char* kind, const Records& records) : kind_(kind), records_(records) {
+    names_.emplace_back();
+  }
+  void Add(const Cell& cell) {
+    if (cell.text.empty()) records_.Fail(cell.place, std::string("empty ") + kind_ + " name");
+    const auto [known, added] = places_.emplace(cell.text, cell.place);
+    if (!added) {
+      records_.Fail(cell.place, kind_ + std::string(" name ") + Shown(cell.text) +
+                                    " is given twice (first at " +
+                                    std::to_string(known->second.line) + ":" +
+                                    std::to_string(known->second.column) + ")");
+    }
+    names_.push_back(cell.text);
+  }
+  std::vector<std::string>& List() { return names_; }
+
+ private:
+  const char* kind_;
+  const Records& records_;
+  std::vector<std::string> names_;  // index 0 unused
+  std::unordered_map<std::string, Place> places_;
+};
+
+// One warning for the rows or columns whose counts are all 0, naming the
+// first and up to kNamedLimit more.
+void WarnAllZero(InputTable& table, const std::string& name, const std::vector<Place>& places,
+                 const std::vector<std::string>& names, const std::vector<bool>& zero,
+                 const char* kind, const char* line, bool inColumn) {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 1; i < zero.size(); ++i) {
+    if (zero[i]) found.push_back(i);
+  }
+  if (found.empty()) return;
+  const Place& at = places[found[0]];
+  std::string text = Location(name, at.line, inColumn ? at.column : 0) + ": " + kind + " " +
+                     Shown(names[found[0]]) + " has no counts: its " + line + " is all zeros";
+  if (found.size() > 1) {
+    const std::size_t more = found.size() - 1;
+    text += "; so " + std::string(more == 1 ? "does " : "do ") + std::to_string(more) + " more " +
+            kind + (more == 1 ? "" : "s") + ": ";
+    for (std::size_t k = 1; k < found.size() && k <= kNamedLimit; ++k) {
+      text.append(k == 1 ? "" : ", ").append(Shown(names[found[k]]));
+    }
+    if (more > kNamedLimit) text += ", ...";
+  }
+  table.Warnings.push_back(text);
+}
+
+// Sets the rarefaction size to the smallest sample size, each summed in
+// allele order as the analysis sums it, rounded down so that no population
+// holds fewer genes than n, and says so in a notice.
+void UseSmallestSampleSize(InputTable& table, const std::string& name) {
+  double smallest = 0;
+  int32_t smallestPopulation = 0;
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    double size = 0;
+    for (int32_t a = 1; a <= table.NbAll; ++a) size = Store(Extended{size} + table.Counts[a][p]);
+    if (p == 1 || size < smallest) {
+      smallest = size;
+      smallestPopulation = p;
+    }
+  }
+  table.RarefactionSize = RoundToInt32(std::floor(Extended{smallest}), "RarefactionSize");
+  const auto index = static_cast<std::size_t>(smallestPopulation);
+  table.Notices.push_back(name + ": rarefaction size " + std::to_string(table.RarefactionSize) +
+                          ", the smallest population sample size (population " +
+                          Shown(table.PopulationNames[index]) + ", line " +
+                          std::to_string(table.PopulationLines[index]) + ", " +
+                          NumberText(smallest) + " genes)");
+}
+
+}  // namespace
+
+InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
+                              const ReadOptions& options) {
+  std::string_view data = bytes;
+  if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) {
+    throw EMalformedInput(Location(name, 1, 1) +
+                          ": the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")");
+  }
+  if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
+  while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.remove_suffix(1);
+  const char separator = options.separator ? *options.separator : FindSeparator(data, name);
+  Records records(data, name, separator);
+  const bool transpose = options.transpose;
+  const char* rowKind = transpose ? "allele" : "population";
+  const char* columnKind = transpose ? "population" : "allele";
+
+  std::vector<Cell> cells;
+  Place end;
+  records.Next(cells, end);
+  if (cells.size() < 2) records.Fail(end, "the header row names no " + std::string(columnKind));
+  Names columnNames(columnKind, records);
+  std::vector<Place> columnPlaces(1);
+  for (std::size_t c = 1; c < cells.size(); ++c) {
+    columnNames.Add(cells[c]);
+    columnPlaces.push_back(cells[c].place);
+  }
+  const std::size_t columns = cells.size() - 1;
+
+  Names rowNames(rowKind, records);
+  std::vector<Place> rowPlaces(1);
+  std::vector<double> values;  // row by row
+  while (!records.AtEnd()) {
+    records.Next(cells, end);
+    if (cells.size() == 1 && cells[0].text.empty()) records.Fail(end, "empty line in the table");
+    rowNames.Add(cells[0]);
+    rowPlaces.push_back(cells[0].place);
+    const std::string& rowName = rowNames.List().back();
+    if (cells.size() > columns + 1) {
+      records.Fail(cells[columns + 1].place,
+                   Shown(cells[columns + 1].text) + " for " + rowKind + " " + Shown(rowName) +
+                       " is beyond the header's " + std::to_string(columns) + " " + columnKind +
+                       "s");
+    }
+    if (cells.size() < columns + 1) {
+      const std::size_t given = cells.size() - 1;
+      records.Fail(end, rowKind + std::string(" ") + Shown(rowName) + " has " +
+                            std::to_string(given) + (given == 1 ? " value" : " values") +
+                            " where the header names " +
+                            std::to_string(columns) + " " + columnKind + "s");
+    }
+    for (std::size_t c = 1; c <= columns; ++c) {
+      const std::string& columnName = columnNames.List()[c];
+      values.push_back(transpose ? CountOf(cells[c], columnName, rowName, records)
+                                 : CountOf(cells[c], rowName, columnName, records));
+    }
+  }
+  const std::size_t rows = rowPlaces.size() - 1;
+  if (std::max(rows, columns) >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+    records.Fail(end, "more rows or columns than a table can hold");
+  }
+
+  InputTable table;
+  table.NbPop = static_cast<int32_t>(transpose ? columns : rows);
+  table.NbAll = static_cast<int32_t>(transpose ? rows : columns);
+  if (table.NbPop <= 2) throw ETooFewPopulations();
+  EnsureTableFits(table.NbAll, table.NbPop);
+  table.Counts = Rtens4(static_cast<std::size_t>(table.NbAll) + 1,
+                       static_cast<std::size_t>(table.NbPop) + 1);
+  std::vector<bool> zeroRow(rows + 1, true), zeroColumn(columns + 1, true);
+  for (std::size_t r = 1; r <= rows; ++r) {
+    for (std::size_t c = 1; c <= columns; ++c) {
+      const double count = values[(r - 1) * columns + (c - 1)];
+      (transpose ? table.Counts[r][c] : table.Counts[c][r]) = count;
+      if (count != 0) zeroRow[r] = zeroColumn[c] = false;
+    }
+  }
+  table.PopulationNames = std::move(transpose ? columnNames.List() : rowNames.List());
+  table.AlleleNames = std::move(transpose ? rowNames.List() : columnNames.List());
+  const auto& populationPlaces = transpose ? columnPlaces : rowPlaces;
+  const auto& allelePlaces = transpose ? rowPlaces : columnPlaces;
+  table.PopulationLines.push_back(0);
+  for (std::size_t p = 1; p < populationPlaces.size(); ++p) {
+    table.PopulationLines.push_back(populationPlaces[p].line);
+  }
+
+  // Populations, then alleles.
+  WarnAllZero(table, name, populationPlaces, table.PopulationNames,
+              transpose ? zeroColumn : zeroRow, "population", transpose ? "column" : "row",
+              transpose);
+  WarnAllZero(table, name, allelePlaces, table.AlleleNames, transpose ? zeroRow : zeroColumn,
+              "allele", transpose ? "row" : "column", !transpose);
+
+  if (options.rarefactionSize) {
+    table.RarefactionSize = *options.rarefactionSize;
+  } else {
+    UseSmallestSampleSize(table, name);
+  }
+  return table;
+}
+
+}  // namespace vantrel

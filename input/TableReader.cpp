@@ -1,0 +1,95 @@
+// The format rule and the one read of a table file: a file is opened once
+// to look at its first bytes, then read by the reader of its format;
+// standard input is taken whole first.
+#include "input/TableReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/Errors.h"
+#include "base/FileDescriptor.h"
+#include "input/DelimitedFile.h"
+#include "input/InputFile.h"
+
+namespace vantrel {
+
+const char* const kFormatRule =
+    "A file is read as native when, after an optional UTF-8 byte-order mark, it is\n"
+    "empty or begins with a digit, \"+\", \"-\", \".\", \"$\", an \"x\" or \"X\" followed by a\n"
+    "hexadecimal digit, a space or a control character other than a tab, as every\n"
+    "native header does. Any other file is read as a delimited table: its header row\n"
+    "begins with a name, a quote, a comma, a semicolon or a tab (an empty first\n"
+    "cell), as R's write.csv and write.table and spreadsheets' CSV exports write it.\n";
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kDetectionBytes = kByteOrderMark.size() + 2;
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Appends what remains to be read from fd, up to limit bytes in all.
+void ReadInto(int fd, std::string& bytes, std::size_t limit) {
+  char block[1 << 16];
+  while (bytes.size() < limit) {
+    const ssize_t got = ::read(fd, block, std::min(sizeof block, limit - bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EInOutError(std::string("Read error: ") + std::strerror(errno), errno);
+    if (got == 0) return;
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+InputTable ReadBytes(std::string_view bytes, const std::string& name, const ReadOptions& options) {
+  const TableFormat format =
+      options.format == TableFormat::Detect ? DetectFormat(bytes) : options.format;
+  return format == TableFormat::Native ? ReadInputBytes(bytes, name)
+                                       : ReadDelimitedBytes(bytes, name, options);
+}
+
+}  // namespace
+
+TableFormat DetectFormat(std::string_view start) {
+  if (start.starts_with(kByteOrderMark)) start.remove_prefix(kByteOrderMark.size());
+  if (start.empty()) return TableFormat::Native;
+  const unsigned char first = static_cast<unsigned char>(start[0]);
+  if (first == '\t') return TableFormat::Delimited;
+  if (first <= ' ' || (first >= '0' && first <= '9') || first == '+' || first == '-' ||
+      first == '.' || first == '$') {
+    return TableFormat::Native;
+  }
+  if ((first == 'x' || first == 'X') && start.size() > 1 && IsHexDigit(start[1])) {
+    return TableFormat::Native;
+  }
+  return TableFormat::Delimited;
+}
+
+std::string InputName(const std::string& path) { return path == "-" ? "(standard input)" : path; }
+
+InputTable ReadTable(const std::string& path, const ReadOptions& options) {
+  if (path == "-") {
+    std::string bytes;
+    ReadInto(STDIN_FILENO, bytes, std::string::npos);
+    return ReadBytes(bytes, InputName(path), options);
+  }
+  if (options.format == TableFormat::Native) return ReadInputFile(path);
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.IsOpen()) throw EFichierEntreeEronne();
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) throw EFichierEntreeEronne();
+  std::string bytes;
+  ReadInto(file.Get(), bytes, kDetectionBytes);
+  if (options.format == TableFormat::Detect && DetectFormat(bytes) == TableFormat::Native) {
+    return ReadInputFile(path);
+  }
+  ReadInto(file.Get(), bytes, std::string::npos);
+  return ReadDelimitedBytes(bytes, path, options);
+}
+
+}  // namespace vantrel

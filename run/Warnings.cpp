@@ -1,0 +1,63 @@
+// The warning of populations smaller than the rarefaction size, from the
+// stored sample sizes and richness of a run.
+#include "run/Warnings.h"
+
+#include "base/Arithmetic.h"
+#include "base/Location.h"
+#include "report/NumberText.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::size_t kNamedLimit = 5;
+
+// A population as messages name it: its name in quotes, or its number.
+std::string PopulationName(const InputTable& table, std::size_t p) {
+  if (p < table.PopulationNames.size()) {
+    return std::string("\"").append(table.PopulationNames[p]).append("\"");
+  }
+  return std::to_string(p);
+}
+
+int64_t PopulationLine(const InputTable& table, std::size_t p) {
+  return p < table.PopulationLines.size() ? table.PopulationLines[p] : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ResultWarnings(const InputTable& table, const Results& results,
+                                        const std::string& inputName) {
+  const int32_t n = results.RarefactionSize;
+  std::vector<std::size_t> small;
+  for (int32_t p = 1; p <= results.NbPop; ++p) {
+    // The condition under which every allele's absence probability is 0.
+    if (Extended(n) > Extended{results.N[static_cast<std::size_t>(p)]}) {
+      small.push_back(static_cast<std::size_t>(p));
+    }
+  }
+  if (small.empty()) return {};
+  const std::size_t first = small[0];
+  const std::string sample = std::to_string(n);
+  std::string text =
+      Location(inputName, PopulationLine(table, first)) + ": population " +
+      PopulationName(table, first) + " holds " + ShortestText(results.N[first]) +
+      " genes, fewer than the rarefaction size " + sample + ": no sample of " + sample +
+      " genes can be drawn from it, so every allele of the table counts as present and its Pb "
+      "is " + ShortestText(results.Pb[first]) +
+      ", the number of alleles in the whole table (the report prints that less 1), not a "
+      "rarefied richness";
+  if (small.size() > 1) {
+    const std::size_t more = small.size() - 1;
+    text.append("; so ").append(more == 1 ? "does " : "do ").append(std::to_string(more));
+    text.append(more == 1 ? " more population: " : " more populations: ");
+    for (std::size_t k = 1; k < small.size() && k <= kNamedLimit; ++k) {
+      text.append(k == 1 ? "" : ", ").append(PopulationName(table, small[k]));
+      const int64_t line = PopulationLine(table, small[k]);
+      if (line > 0) text.append(" (line ").append(std::to_string(line)).append(")");
+    }
+    if (more > kNamedLimit) text.append(", ...");
+  }
+  return {text};
+}
+
+}  // namespace vantrel
