@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/AnalysisData.h"
+#include "report/AppendFile.h"
 #include "report/StatusText.h"
 
 namespace vantrel {
@@ -15,13 +16,6 @@ namespace vantrel {
 // The complete report text for the results in data. Raises EInvalidOp when a
 // VarHk is negative (its square root is printed).
 std::string ReportText(const AnalysisData& data);
-
-// Appends text to the file at path, creating the file when it does not
-// exist. When a byte 26 (end-of-text mark) stands among the last 128 bytes,
-// the text replaces the first such byte and everything after it. On any
-// failure the file is left as it was (a file created here is removed) and
-// EInOutError is raised.
-void AppendToFile(const std::string& path, const std::string& text);
 
 // Appends the report to the output file, then adds "Analysis Complete" to
 // the status text.
