@@ -10,6 +10,7 @@ namespace vantrel {
 RunOutcome ClassifyFailure(const std::exception& failure) {
   if (dynamic_cast<const EMalformedInput*>(&failure)) return RunOutcome::MalformedInput;
   if (dynamic_cast<const EMathError*>(&failure)) return RunOutcome::FloatingPoint;
+  if (dynamic_cast<const EInputReadError*>(&failure)) return RunOutcome::InputNotFound;
   if (dynamic_cast<const EInOutError*>(&failure)) return RunOutcome::InputOutput;
   if (dynamic_cast<const EOutOfMemory*>(&failure) || dynamic_cast<const std::bad_alloc*>(&failure)) {
     return RunOutcome::OutOfMemory;
@@ -45,6 +46,9 @@ RunResult RunCommand::BitBtnAnalyseClick() {
       return {RunOutcome::OutOfRange, failure.what()};
     }
     return {RunOutcome::Completed, ""};
+  } catch (const std::bad_alloc&) {
+    ui_.ShowFailureReport(EOutOfMemory("Out of memory"));
+    return {RunOutcome::OutOfMemory, "Out of memory"};
   } catch (const std::exception& failure) {
     ui_.ShowFailureReport(failure);
     return {ClassifyFailure(failure), failure.what()};

@@ -44,6 +44,14 @@ class EInOutError : public Exception {
   int errorCode_;
 };
 
+// The input file was opened but a read failed: its message names the file
+// and the cause; the run command treats it as an input file that cannot be
+// read (vantrel-batch exit status 2).
+class EInputReadError : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
+
 // Floating-point faults: raised at the operation where they occur, so no
 // computation ever yields an infinity or a not-a-number.
 class EMathError : public Exception {

@@ -11,6 +11,7 @@
 
 #include "analysis/Arithmetic.h"
 #include "base/Errors.h"
+#include "base/ShownPath.h"
 
 namespace vantrel {
 namespace {
@@ -47,6 +48,7 @@ std::string Printable(std::string_view token) {
 class ByteStream {
  public:
   explicit ByteStream(const std::string& path) {
+    path_ = path;
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw EFichierEntreeEronne();
     struct stat info;
@@ -117,7 +119,10 @@ class ByteStream {
     do {
       got = ::read(fd_, buffer_.data(), buffer_.size());
     } while (got < 0 && errno == EINTR);
-    if (got < 0) throw EInOutError(std::string("Read error: ") + std::strerror(errno), errno);
+    if (got < 0) {
+      throw EInputReadError("Cannot read the input file " + ShownPath(path_) + ": " + std::strerror(errno),
+                            errno);
+    }
     if (got == 0) {
       ended_ = true;
       return false;
@@ -133,6 +138,7 @@ class ByteStream {
   }
 
   int fd_ = -1;
+  std::string path_;
   std::vector<char> buffer_;
   std::size_t position_ = 0, size_ = 0;
   bool ended_ = false;

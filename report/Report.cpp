@@ -58,7 +58,7 @@ std::string ReportText(const AnalysisData& data) {
 }
 
 void WriteReport(const AnalysisData& data, const std::string& path, StatusText& status) {
-  AppendToFile(path, ReportText(data));
+  AppendToFile(path, ReportText(data), [&status](const std::string& line) { status.ShowNotice(line); });
   status.AddStatusLine("Analysis Complete");
 }
 

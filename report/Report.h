@@ -1,6 +1,6 @@
 // The plain-text report of one run, appended to the output file. The whole
 // text is built before the file is touched, so a failure while building it
-// appends nothing; a failure while writing cuts the file back to what it was.
+// appends nothing; a failure while writing puts the file back as it was.
 // Lines end with CR LF; the title line starts with a TAB and carries one
 // extra CR before its line end.
 #pragma once
@@ -17,7 +17,8 @@ namespace vantrel {
 // VarHk is negative (its square root is printed).
 std::string ReportText(const AnalysisData& data);
 
-// Appends the report to the output file, then adds "Analysis Complete" to
+// Appends the report to the output file (AppendFile.h; a wait for another
+// run's lock is shown with ShowNotice), then adds "Analysis Complete" to
 // the status text.
 void WriteReport(const AnalysisData& data, const std::string& path, StatusText& status);
 
