@@ -468,16 +468,18 @@ std::string JournalPath(const std::string& path) {
 void AppendToFile(const std::string& path, const std::string& text, const WaitNotice& onWait) {
   Waiting waiting{onWait};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    FileDescriptor held = OpenExisting(path);
-    if (!held.IsOpen()) {
+    // A FIFO is opened for writing alone: with no reader this fails at once
+    // (ENXIO) instead of filling a pipe that nobody empties, and a reader
+    // never sees a writer that is not the one writing the report.
+    struct stat info;
+    const bool fifo = ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    FileDescriptor held = fifo ? FileDescriptor() : OpenExisting(path);
+    if (!held.IsOpen() && !fifo) {
       if (CreateWhole(path, text, waiting)) return;
       continue;  // another run made it first: append to that one
     }
-    struct stat info;
-    if (::fstat(held.Get(), &info) != 0) RaiseInOut("Cannot open the output file", path, errno);
+    if (!fifo && ::fstat(held.Get(), &info) != 0) RaiseInOut("Cannot open the output file", path, errno);
     if (S_ISFIFO(info.st_mode)) {
-      // Opened for writing alone: with no reader this fails at once (ENXIO)
-      // instead of filling a pipe that nobody empties.
       held = FileDescriptor();
       FileDescriptor out(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
       if (!out.IsOpen()) {
