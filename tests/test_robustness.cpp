@@ -762,6 +762,73 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Killed, ::testing::ValuesIn(kOutputCases),
                            return name;
                          });
 
+// What the fault table gives: each call fails at every point where a clean
+// run makes it (points); the lock descriptor's close, after the report is
+// committed, is the one failure that changes nothing (exit 0); ftruncate is
+// called by the undo alone; the journal is left to --recover when the undo
+// itself fails or the journal cannot be removed.
+const char* const kExpectedFaultTable =
+    "openat once | a file with an end-of-text mark | 5 | 0 | 5 | 0\n"
+    "openat once | a file without a mark | 5 | 0 | 5 | 0\n"
+    "openat once | no file | 3 | 0 | 3 | 0\n"
+    "openat always | a file with an end-of-text mark | 5 | 0 | 5 | 0\n"
+    "openat always | a file without a mark | 5 | 0 | 5 | 0\n"
+    "openat always | no file | 3 | 0 | 3 | 0\n"
+    "pread once | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "pread once | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pread once | no file | 0 | 0 | 0 | 0\n"
+    "pread always | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "pread always | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pread always | no file | 0 | 0 | 0 | 0\n"
+    "pwrite once | a file with an end-of-text mark | 2 | 0 | 2 | 0\n"
+    "pwrite once | a file without a mark | 2 | 0 | 2 | 0\n"
+    "pwrite once | no file | 1 | 0 | 1 | 0\n"
+    "pwrite always | a file with an end-of-text mark | 2 | 0 | 1 | 1\n"
+    "pwrite always | a file without a mark | 2 | 0 | 2 | 0\n"
+    "pwrite always | no file | 1 | 0 | 1 | 0\n"
+    "fsync once | a file with an end-of-text mark | 4 | 0 | 4 | 0\n"
+    "fsync once | a file without a mark | 4 | 0 | 4 | 0\n"
+    "fsync once | no file | 2 | 0 | 2 | 0\n"
+    "fsync always | a file with an end-of-text mark | 4 | 0 | 3 | 1\n"
+    "fsync always | a file without a mark | 4 | 0 | 3 | 1\n"
+    "fsync always | no file | 2 | 0 | 2 | 0\n"
+    "ftruncate once | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "ftruncate once | a file without a mark | 0 | 0 | 0 | 0\n"
+    "ftruncate once | no file | 0 | 0 | 0 | 0\n"
+    "ftruncate always | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "ftruncate always | a file without a mark | 0 | 0 | 0 | 0\n"
+    "ftruncate always | no file | 0 | 0 | 0 | 0\n"
+    "close once | a file with an end-of-text mark | 5 | 1 | 4 | 0\n"
+    "close once | a file without a mark | 5 | 1 | 4 | 0\n"
+    "close once | no file | 3 | 1 | 2 | 0\n"
+    "close always | a file with an end-of-text mark | 5 | 1 | 4 | 0\n"
+    "close always | a file without a mark | 5 | 1 | 4 | 0\n"
+    "close always | no file | 3 | 1 | 2 | 0\n"
+    "unlink once | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "unlink once | a file without a mark | 1 | 0 | 1 | 0\n"
+    "unlink once | no file | 0 | 0 | 0 | 0\n"
+    "unlink always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "unlink always | a file without a mark | 1 | 0 | 0 | 1\n"
+    "unlink always | no file | 0 | 0 | 0 | 0\n"
+    "linkat once | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "linkat once | a file without a mark | 0 | 0 | 0 | 0\n"
+    "linkat once | no file | 1 | 0 | 1 | 0\n"
+    "linkat always | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "linkat always | a file without a mark | 0 | 0 | 0 | 0\n"
+    "linkat always | no file | 1 | 0 | 1 | 0\n"
+    "pwrite:1:once,pwrite:2:once | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,pwrite:2:always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,ftruncate:0:once | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,ftruncate:0:always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:once | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,pwrite:2:once | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pwrite:1:once,pwrite:2:always | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pwrite:1:once,ftruncate:0:once | a file without a mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,ftruncate:0:always | a file without a mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:once | a file without a mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:always | a file without a mark | 1 | 0 | 0 | 1\n";
+
 struct FaultRow {
   std::string faults, where;
   int points = 0, whole = 0, asItWas = 0, recovered = 0;
@@ -846,12 +913,18 @@ TEST(InjectedFault, EachSystemCallFailingOnceAndForGood) {
       }
     }
   }
-  std::cout << "[ figures  ] injected faults (EIO): faults | output | points | exit 0 whole | "
-               "exit 7 as it was | exit 7, as it was after --recover\n";
+  std::string table;
   for (const FaultRow& row : rows) {
-    std::cout << "[ figures  ] " << row.faults << " | " << row.where << " | " << row.points << " | "
-              << row.whole << " | " << row.asItWas << " | " << row.recovered << "\n";
+    table += row.faults + " | " + row.where + " | " + std::to_string(row.points) + " | " +
+             std::to_string(row.whole) + " | " + std::to_string(row.asItWas) + " | " +
+             std::to_string(row.recovered) + "\n";
   }
+  std::cout << "[ figures  ] injected faults (EIO): faults | output | points | exit 0 whole | "
+               "exit 7 as it was | exit 7, as it was after --recover\n"
+            << table;
+  // Each count as the handling gives it: a change of the handling (a failure
+  // ignored, an undo left out) shows here even where the outcome stays true.
+  EXPECT_EQ(kExpectedFaultTable, table);
 }
 
 TEST(OutputKinds, FifoWithoutReaderFailsAtOnce) {
