@@ -509,6 +509,10 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
 std::string RecoverFile(const std::string& path, const WaitNotice& onWait) {
   Waiting waiting{onWait};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat named;
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+      return "Nothing to recover: " + ShownPath(path) + " is not a regular file";
+    }
     FileDescriptor held = OpenExisting(path);
     if (!held.IsOpen()) {
       // A journal beside a file that is gone has nothing left to put back.

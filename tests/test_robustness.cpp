@@ -597,7 +597,7 @@ TEST(SharedOutput, EightProcessesManyRoundsEveryReportOnceAndWhole) {
   }
   EXPECT_EQ(ReportOf(NumberedInput(1)), pieces[0]);
   ASSERT_EQ(pieces.size(), std::set<std::string>(pieces.begin(), pieces.end()).size());
-  std::string script = "cd '" + inputs.File("") + "'\n";
+  std::string script = "cd '" + inputs.File("") + "'\nexport ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"\n";
   for (int p = 0; p < kProcesses; ++p) {
     std::string environment;
     if (p < 2) {
