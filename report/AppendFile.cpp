@@ -249,7 +249,8 @@ enum class Recovery { NoJournal, Restored, Dropped };
 // With the output file locked: puts it back from a journal left by an
 // interrupted run, then removes the journal. A journal that is incomplete
 // (the run died while writing it, before touching the file) or that was
-// written for another file (another inode) is only removed.
+// written for another file (another inode) is only removed. A file of that
+// name that is no journal at all is neither used nor removed: the run fails.
 Recovery RecoverLocked(int fd, const std::string& path, const std::string& journalPath) {
   std::string text;
   {
@@ -264,6 +265,12 @@ Recovery RecoverLocked(int fd, const std::string& path, const std::string& journ
     if (!ReadAll(in.Get(), text.data(), text.size(), 0)) {
       RaiseInOut("Cannot read the journal", journalPath, errno);
     }
+  }
+  // A file of that name that is not, even in part, one of ours is left alone.
+  const std::string magic = kJournalMagic;
+  if (text.size() > static_cast<std::size_t>(kJournalLimit) ||
+      (text.compare(0, magic.size(), magic) != 0 && magic.compare(0, text.size(), text) != 0)) {
+    Raise("Cannot use the journal", journalPath, "not a Vantrel journal; nothing was written", EINVAL);
   }
   struct stat held;
   if (::fstat(fd, &held) != 0) RaiseInOut("Cannot read the output file", path, errno);

@@ -176,6 +176,14 @@ TEST(AppendToFile, DropsAJournalThatIsIncompleteOrOfAnotherFile) {
   AppendToFile(path, "REPORT");
   EXPECT_EQ("earlier textREPORT", ReadFile(path));
   EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
+  // A file of that name that is no journal is neither used nor removed.
+  WriteFile(JournalPath(path), "someone else's notes");
+  EXPECT_EQ("Cannot use the journal " + ShownPath(JournalPath(path)) +
+                ": not a Vantrel journal; nothing was written",
+            FailureOf([&] { AppendToFile(path, "AGAIN"); }));
+  EXPECT_EQ("someone else's notes", ReadFile(JournalPath(path)));
+  EXPECT_EQ("earlier textREPORT", ReadFile(path));
+  std::filesystem::remove(JournalPath(path));
   // The journal of a file that is gone.
   WriteFile(JournalPath(dir.File("gone.txt")), whole);
   EXPECT_EQ("Removed the journal " + ShownPath(JournalPath(dir.File("gone.txt"))) +
