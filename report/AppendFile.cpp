@@ -223,14 +223,22 @@ std::optional<Journal> ParseJournal(const std::string& text) {
 }
 
 // Writes the journal and makes it durable, file and name; on failure removes
-// what it wrote and raises: the output file has not been touched.
-void WriteJournal(const std::string& journalPath, const Journal& journal, mode_t mode) {
+// what it wrote and raises: the output file has not been touched. False, and
+// nothing done, where no file can be made beside the output (a folder that
+// this user cannot write to, a file reached through /proc/self/fd): the
+// report is then written without a journal.
+bool WriteJournal(const std::string& journalPath, const Journal& journal, mode_t mode) {
   FileDescriptor out(::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                             (mode & 0666) | 0600));
-  if (!out.IsOpen()) RaiseInOut("Cannot write the journal", journalPath, errno);
+  if (!out.IsOpen()) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT || errno == ENOTDIR) {
+      return false;
+    }
+    RaiseInOut("Cannot write the journal", journalPath, errno);
+  }
   if (WriteAll(out.Get(), JournalText(journal), 0) && ::fsync(out.Get()) == 0 && out.Close() &&
       SyncFolder(Folder(journalPath))) {
-    return;
+    return true;
   }
   const int code = errno;
   out = FileDescriptor();
@@ -317,7 +325,7 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
     journal.offset = windowStart + static_cast<off_t>(mark);
     journal.bytes = tail.substr(mark);
   }
-  WriteJournal(journalPath, journal, info.st_mode);
+  const bool journaled = WriteJournal(journalPath, journal, info.st_mode);
 
   // From here on the journal puts the file back, whenever this run stops.
   // On a failure it is put back at once from the same record in memory.
@@ -329,10 +337,10 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
         SyncFolder(Folder(path));
       }
       // A journal that stays puts back what is already back: harmless.
-      if (::unlink(journalPath.c_str()) == 0) SyncFolder(Folder(journalPath));
+      if (journaled && ::unlink(journalPath.c_str()) == 0) SyncFolder(Folder(journalPath));
       Raise(what, name, Cause(code), code);
     }
-    const bool journalKept = ::access(journalPath.c_str(), F_OK) == 0;
+    const bool journalKept = journaled && ::access(journalPath.c_str(), F_OK) == 0;
     Raise(what, name,
           Cause(code) + "; putting the file back failed too (" + Cause(backCode) + ")" +
               (journalKept ? "; the next run, or vantrel-batch --recover, puts it back from " +
@@ -353,6 +361,7 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
     }
   }
   // The report is durable: removing the journal commits it.
+  if (!journaled) return;
   if (::unlink(journalPath.c_str()) != 0) fail("Cannot remove the journal", journalPath, errno);
   if (!SyncFolder(Folder(journalPath))) fail("Cannot remove the journal", journalPath, errno);
 }

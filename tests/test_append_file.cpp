@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,6 +306,19 @@ TEST(AppendToFile, FollowsThePathWhenTheFileIsReplacedMeanwhile) {
   other.Close();
   run.join();
   EXPECT_EQ("new fileREPORT", ReadFile(path));
+}
+
+// Where no journal can be made beside the file (here an in-memory file
+// reached through /proc/self/fd, as the whole-run fuzz harness uses), the
+// report is written without one.
+TEST(AppendToFile, WritesWithoutAJournalWhereNoneCanBeMade) {
+  FileDescriptor fd(::memfd_create("output", MFD_CLOEXEC));
+  ASSERT_TRUE(fd.IsOpen());
+  ASSERT_EQ(12, ::write(fd.Get(), "earlier\x1A" "tail", 12));
+  const std::string path = "/proc/self/fd/" + std::to_string(fd.Get());
+  AppendToFile(path, "REPORT");
+  EXPECT_EQ("earlierREPORT", ReadFile(path));
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
 }
 
 // A new file appears whole or not at all, with the usual permissions.
