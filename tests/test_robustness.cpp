@@ -611,7 +611,10 @@ TEST(SharedOutput, EightProcessesManyRoundsEveryReportOnceAndWhole) {
               " * " + std::to_string(kRounds) + " + r)); " + environment + "'" + VANTREL_BATCH +
               "' in$i '" + output + "' >out$i 2>err$i; echo $? >status$i; done) &\n";
   }
-  script += "(for k in $(seq 10 " + std::to_string(9 + kOtherLines) + "); do flock '" + output +
+  // The other program starts once the end-of-text mark is gone: the first
+  // report rightly replaces the mark and whatever follows it.
+  script += "(while LC_ALL=C grep -q $'\\x1a' '" + output + "'; do sleep 0.02; done; for k in $(seq 10 " +
+            std::to_string(9 + kOtherLines) + "); do flock '" + output +
             "' sh -c \"printf 'OTHER$k\\r\\n' >>'" + output + "'\"; done) &\nwait\n";
   WriteFile(inputs.File("run.sh"), script);
   const auto started = std::chrono::steady_clock::now();
@@ -999,6 +1002,9 @@ TEST(Messages, AnInputReadErrorNamesTheInput) {
 // Less memory than the guard expects (a limit on the address space): the
 // documented message and exit status 8, not the library's text.
 TEST(Messages, OutOfMemoryBelowWhatTheGuardExpects) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
+#endif
   TempDir dir;
   WriteFile(dir.File("input.txt"), "10000000 3 2\r\n1 2 3\r\n");
   const std::string command = "ulimit -v 400000; '" + std::string(VANTREL_BATCH) + "' '" +
