@@ -25,6 +25,7 @@
 #include "input/ReadOptions.h"
 #include "report/TableExport.h"
 #include "input/TableReader.h"
+#include "report/AppendFile.h"
 #include "run/RunCommand.h"
 
 namespace {
@@ -63,6 +64,9 @@ constexpr const char* kOptionsText =
     "  --level L       the level of the bootstrap intervals, between 0 and 1\n"
     "                  (0.95 when not given)\n"
     "  --quiet         no status lines, no progress\n"
+    "  --recover       vantrel-batch --recover OUTPUT puts OUTPUT back as it was\n"
+    "                  when a run was stopped while writing it (the next run does\n"
+    "                  so too), and does nothing else\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -100,6 +104,7 @@ class ArgumentError : public std::runtime_error {
 struct Arguments {
   bool help = false;
   bool version = false;
+  bool recover = false;
   bool quiet = false;
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
@@ -160,7 +165,7 @@ std::string TableArgument(const std::string& value) {
 Arguments ParseArguments(int argc, char** argv) {
   enum Option {
     kTable = 1000, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap, kSeed,
-    kLevel, kQuiet, kHelp, kVersion
+    kLevel, kQuiet, kHelp, kVersion, kRecover
   };
   static const option kOptionTable[] = {
       {"table", required_argument, nullptr, kTable},  {"format", required_argument, nullptr, kFormat},
@@ -169,6 +174,7 @@ Arguments ParseArguments(int argc, char** argv) {
       {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
       {"level", required_argument, nullptr, kLevel},   {"quiet", no_argument, nullptr, kQuiet},
       {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
+      {"recover", no_argument, nullptr, kRecover},
       {nullptr, 0, nullptr, 0},
   };
   Arguments arguments;
@@ -192,6 +198,7 @@ Arguments ParseArguments(int argc, char** argv) {
       case kQuiet: arguments.quiet = true; break;
       case kHelp: arguments.help = true; break;
       case kVersion: arguments.version = true; break;
+      case kRecover: arguments.recover = true; break;
       case ':': throw ArgumentError("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default:
         // optopt: a long option given a value it does not take, an unknown
@@ -206,6 +213,11 @@ Arguments ParseArguments(int argc, char** argv) {
     }
   }
   if (arguments.help || arguments.version) return arguments;
+  if (arguments.recover) {
+    if (argc - optind != 1) throw ArgumentError("--recover takes OUTPUT alone");
+    arguments.output = argv[optind];
+    return arguments;
+  }
   if (bootstrapAsked) arguments.bootstrap = bootstrap;
   if ((arguments.jackknife || bootstrapAsked) && arguments.tableOutputs.empty()) {
     throw ArgumentError("--jackknife and --bootstrap add to the table files: give --table FILE too");
@@ -236,6 +248,7 @@ class BatchInterface : public vantrel::UserInterface {
     std::cerr << "vantrel-batch: warning: " << text << '\n';
   }
   void ShowNotice(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
+  void ShowWait(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
 
  private:
   std::ostream* status_;
@@ -243,7 +256,20 @@ class BatchInterface : public vantrel::UserInterface {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Puts OUTPUT back after a run that was stopped while writing it.
+int Recover(const std::string& output) {
+  try {
+    std::cout << vantrel::RecoverFile(output, [](const std::string& line) {
+      std::cerr << "vantrel-batch: " << line << '\n';
+    }) << '\n';
+    return 0;
+  } catch (const vantrel::Exception& failure) {
+    std::cerr << "vantrel-batch: " << failure.what() << '\n';
+    return vantrel::RowOf(vantrel::ClassifyFailure(failure)).exitStatus;
+  }
+}
+
+int Main(int argc, char** argv) {
   Arguments arguments;
   try {
     arguments = ParseArguments(argc, argv);
@@ -260,6 +286,7 @@ int main(int argc, char** argv) {
     std::cout << "vantrel-batch " << vantrel::kVersion << '\n';
     return 0;
   }
+  if (arguments.recover) return Recover(arguments.output);
   const bool reportToStandardOutput = arguments.output == "-";
   BatchInterface ui(arguments.quiet ? nullptr : reportToStandardOutput ? &std::cerr : &std::cout);
   vantrel::RunCommand command(ui);
@@ -276,4 +303,14 @@ int main(int argc, char** argv) {
     command.bootstrapProgress = [&progress](int32_t done) { (*progress)(done); };
   }
   return vantrel::RowOf(command.BitBtnAnalyseClick().outcome).exitStatus;
+}
+
+// Out of memory outside the run command too gives the documented message.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "vantrel-batch: Out of memory\n";
+    return vantrel::RowOf(vantrel::RunOutcome::OutOfMemory).exitStatus;
+  }
 }

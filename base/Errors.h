@@ -15,6 +15,7 @@ enum class RunOutcome {
   Completed,
   FilesNotChosen,
   InputNotFound,
+  InputUnreadable,
   TooFewPopulations,
   OutOfRange,
   MalformedInput,
@@ -75,6 +76,14 @@ class EInOutError : public Exception {
 
  private:
   int errorCode_;
+};
+
+// The input file was opened but a read failed: its message names the file
+// and the cause.
+class EInputReadError : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+  RunOutcome Outcome() const override { return RunOutcome::InputUnreadable; }
 };
 
 // Floating-point faults: raised at the operation where they occur, so no

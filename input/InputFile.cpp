@@ -14,6 +14,7 @@
 #include "base/FileDescriptor.h"
 #include "base/Location.h"
 #include "base/MemoryGuard.h"
+#include "base/ShownPath.h"
 
 namespace vantrel {
 namespace {
@@ -50,7 +51,7 @@ std::string Printable(std::string_view token) {
 // line ends (CR LF, CR alone, LF alone) only when asked where it stands.
 class ByteStream {
  public:
-  explicit ByteStream(const std::string& path) {
+  explicit ByteStream(const std::string& path) : path_(path) {
     file_ = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file_.IsOpen()) throw EFichierEntreeEronne();
     struct stat info;
@@ -138,7 +139,11 @@ class ByteStream {
     do {
       got = ::read(file_.Get(), buffer_.data(), buffer_.size());
     } while (got < 0 && errno == EINTR);
-    if (got < 0) throw EInOutError(std::string("Read error: ") + std::strerror(errno), errno);
+    if (got < 0) {
+      throw EInputReadError("Cannot read the input file " + ShownPath(path_) + ": " +
+                                std::strerror(errno),
+                            errno);
+    }
     if (got == 0) {
       ended_ = true;
       return false;
@@ -176,6 +181,7 @@ class ByteStream {
   }
 
   FileDescriptor file_;
+  std::string path_;  // for messages
   std::vector<char> buffer_;
   std::size_t position_ = 0, size_ = 0;
   bool ended_ = false;

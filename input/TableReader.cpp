@@ -12,6 +12,7 @@
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
+#include "base/ShownPath.h"
 #include "input/DelimitedFile.h"
 #include "input/InputFile.h"
 
@@ -34,13 +35,18 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Appends what remains to be read from fd, up to limit bytes in all.
-void ReadInto(int fd, std::string& bytes, std::size_t limit) {
+// Appends what remains to be read from fd, up to limit bytes in all; name
+// is the input's, for a read error.
+void ReadInto(int fd, std::string& bytes, std::size_t limit, const std::string& name) {
   char block[1 << 16];
   while (bytes.size() < limit) {
     const ssize_t got = ::read(fd, block, std::min(sizeof block, limit - bytes.size()));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EInOutError(std::string("Read error: ") + std::strerror(errno), errno);
+    if (got < 0) {
+      throw EInputReadError("Cannot read the input file " + ShownPath(name) + ": " +
+                                std::strerror(errno),
+                            errno);
+    }
     if (got == 0) return;
     bytes.append(block, static_cast<std::size_t>(got));
   }
@@ -75,7 +81,7 @@ std::string InputName(const std::string& path) { return path == "-" ? "(standard
 InputTable ReadTable(const std::string& path, const ReadOptions& options) {
   if (path == "-") {
     std::string bytes;
-    ReadInto(STDIN_FILENO, bytes, std::string::npos);
+    ReadInto(STDIN_FILENO, bytes, std::string::npos, InputName(path));
     return ReadBytes(bytes, InputName(path), options);
   }
   if (options.format == TableFormat::Native) return ReadInputFile(path);
@@ -84,11 +90,11 @@ InputTable ReadTable(const std::string& path, const ReadOptions& options) {
   struct stat info;
   if (::fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) throw EFichierEntreeEronne();
   std::string bytes;
-  ReadInto(file.Get(), bytes, kDetectionBytes);
+  ReadInto(file.Get(), bytes, kDetectionBytes, path);
   if (options.format == TableFormat::Detect && DetectFormat(bytes) == TableFormat::Native) {
     return ReadInputFile(path);
   }
-  ReadInto(file.Get(), bytes, std::string::npos);
+  ReadInto(file.Get(), bytes, std::string::npos, path);
   return ReadDelimitedBytes(bytes, path, options);
 }
 

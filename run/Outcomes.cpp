@@ -14,6 +14,7 @@ constexpr OutcomeRow kOutcomes[] = {
      "an option that the table does not allow"},
     {RunOutcome::InputNotFound, Notice::ErrorBox,
      "Input File do not exist.", 2, "the input file cannot be opened"},
+    {RunOutcome::InputUnreadable, Notice::FailureReport, "", 2, "the input file cannot be read"},
     {RunOutcome::TooFewPopulations, Notice::ErrorBox,
      "The number of populations must be bigger than 2.", 3, "fewer than three populations"},
     {RunOutcome::OutOfRange, Notice::OutOfRangeBox, "", 4,

@@ -28,6 +28,12 @@ void RunCommand::Notify(const OutcomeRow& row, const std::exception* failure) {
   }
 }
 
+RunResult RunCommand::Fail(const std::exception& failure) {
+  const RunOutcome outcome = ClassifyFailure(failure);
+  Notify(RowOf(outcome), &failure);
+  return {outcome, failure.what()};
+}
+
 RunResult RunCommand::BitBtnAnalyseClick() {
   if (InputFileName.empty() || OutputFileName.empty()) {
     Notify(RowOf(RunOutcome::FilesNotChosen), nullptr);
@@ -49,14 +55,15 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     if (jackknife) jackknifeTotals = Jackknife(table_, results);
     std::optional<BootstrapSummary> bootstrapSummary;
     if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
-    WriteReport(results, OutputFileName);
+    WriteReport(results, OutputFileName, [this](const std::string& line) { ui_.ShowWait(line); });
     WriteTableFiles(results, tableOutputs,
                     {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
                      bootstrapSummary ? &*bootstrapSummary : nullptr});
+  } catch (const std::bad_alloc&) {
+    // The allocator's own text says little: the documented message instead.
+    return Fail(EOutOfMemory("Out of memory"));
   } catch (const std::exception& failure) {
-    const RunOutcome outcome = ClassifyFailure(failure);
-    Notify(RowOf(outcome), &failure);
-    return {outcome, failure.what()};
+    return Fail(failure);
   }
   Notify(RowOf(RunOutcome::Completed), nullptr);
   return {RunOutcome::Completed, ""};

@@ -42,6 +42,9 @@ class UserInterface {
   // nothing (the table's notices). The window shows neither.
   virtual void ShowWarning(const std::string& /*text*/) {}
   virtual void ShowNotice(const std::string& /*text*/) {}
+  // That the run waits for another program's lock on the output file: a
+  // status line unless the front end says it elsewhere.
+  virtual void ShowWait(const std::string& text) { AddStatusLine(text); }
 };
 
 struct RunResult {
@@ -74,6 +77,8 @@ class RunCommand {
   const InputTable& Table() const { return table_; }
 
  private:
+  // Tells the user of a failure and returns how the press ended.
+  RunResult Fail(const std::exception& failure);
   // Tells the user how the press ended, as the outcome's row says.
   void Notify(const OutcomeRow& row, const std::exception* failure);
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and running Vantrel
 # need, when any of them is missing. Needs root (or sudo) only when it installs.
+# locales (the source of the German locale that test_text_fields builds),
+# util-linux (setpriv, flock) and e2fsprogs (chattr) serve test_robustness.
 # With --fuzz it also installs clang and its libFuzzer runtime (fuzz/run.sh).
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3)
+          libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3
+          locales util-linux e2fsprogs)
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

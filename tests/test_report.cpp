@@ -1,5 +1,5 @@
-// The report: its layout down to each byte, and how it is appended to the
-// output file.
+// The report: its layout down to each byte, and that it reaches the output
+// file (the appending itself: test_append_file.cpp).
 #include "report/Report.h"
 
 #include <sys/stat.h>
@@ -122,61 +122,6 @@ TEST(ReportText, NegativeVarianceIsAnInvalidOperation) {
   Results data = ZeroResults(3, 2);
   data.VarHk[2] = -2;
   EXPECT_THROW(ReportText(data), EInvalidOp);
-}
-
-TEST(AppendToFile, AppendsAfterTheLastByte) {
-  TempDir dir;
-  struct Case {
-    const char* name;
-    std::string before, after;
-  } cases[] = {
-      {"no line end at the end", "earlier text", "earlier textREPORT"},
-      {"an end-of-text mark near the end", "earlier\r\n\x1A" "left over", "earlier\r\nREPORT"},
-      {"only the first mark counts", "a\x1A" "b\x1A" "c", "aREPORT"},
-      {"a mark far from the end stays", "\x1A" + std::string(200, 'x'),
-       "\x1A" + std::string(200, 'x') + "REPORT"},
-      {"a mark just inside the last 128 bytes", "y\x1A" + std::string(127, 'x'), "yREPORT"},
-      {"a mark just outside the last 128 bytes", "\x1A" + std::string(128, 'x'),
-       "\x1A" + std::string(128, 'x') + "REPORT"},
-      {"a tail longer than the report", "z\x1A" + std::string(100, 'x'), "zREPORT"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir.File("out.txt");
-    WriteFile(path, c.before);
-    AppendToFile(path, "REPORT");
-    EXPECT_EQ(c.after, ReadFile(path));
-  }
-  AppendToFile(dir.File("new.txt"), "REPORT");
-  AppendToFile(dir.File("new.txt"), "AGAIN");
-  EXPECT_EQ("REPORTAGAIN", ReadFile(dir.File("new.txt")));
-}
-
-TEST(AppendToFile, LeavesTheFileAsItWasOnFailure) {
-  TempDir dir;
-  EXPECT_THROW(AppendToFile(dir.File("missing-folder/out.txt"), "REPORT"), EInOutError);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("missing-folder")));
-  try {
-    AppendToFile(dir.File("missing-folder/out.txt"), "REPORT");
-  } catch (const EInOutError& failure) {
-    EXPECT_EQ(ENOENT, failure.ErrorCode());
-    EXPECT_NE(std::string::npos, std::string(failure.what()).find("No such file or directory"));
-  }
-  EXPECT_THROW(AppendToFile("/dev/full", "REPORT"), EInOutError);
-  // A file that opens but takes no writes, even from root.
-  const std::string procBefore = ReadFile("/proc/version");
-  EXPECT_THROW(AppendToFile("/proc/version", "REPORT"), EInOutError);
-  EXPECT_EQ(procBefore, ReadFile("/proc/version"));
-  // A path under a regular file can be neither opened nor created, even by root.
-  WriteFile(dir.File("plain"), "data");
-  EXPECT_THROW(AppendToFile(dir.File("plain/out.txt"), "REPORT"), EInOutError);
-  EXPECT_EQ("data", ReadFile(dir.File("plain")));
-  if (geteuid() != 0) {
-    WriteFile(dir.File("read-only.txt"), "kept\x1A");
-    chmod(dir.File("read-only.txt").c_str(), 0444);
-    EXPECT_THROW(AppendToFile(dir.File("read-only.txt"), "REPORT"), EInOutError);
-    EXPECT_EQ("kept\x1A", ReadFile(dir.File("read-only.txt")));
-  }
 }
 
 TEST(WriteReport, BuildsTheWholeTextBeforeTheFileIsTouched) {

@@ -9,10 +9,20 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "TestSupport.h"
+#include "analysis/AnalysisData.h"
+#include "input/InputFile.h"
+#include "report/Report.h"
 #include "run/RunCommand.h"
 
 namespace vantrel {
@@ -60,6 +70,24 @@ BatchRun RunBatchWithFileLimit(const std::string& input, const std::string& outp
   int status = 0;
   ::waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ReadFile(errors)};
+}
+
+// Lets any user into the test's folder (it is made for its owner alone).
+void OpenToEveryone(const TempDir& dir) {
+  std::filesystem::permissions(dir.File(""), std::filesystem::perms::all);
+}
+
+// Runs vantrel-batch as a user without privileges: as itself when it is not
+// root, otherwise as nobody through setpriv (util-linux).
+BatchRun RunBatchAsNonRoot(const std::vector<std::string>& arguments) {
+  if (::geteuid() != 0) return RunBatch(arguments);
+  TempDir streams;
+  std::string command = "setpriv --reuid=nobody --regid=nogroup --clear-groups '" +
+                        std::string(VANTREL_BATCH) + "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " >'" + streams.File("out") + "' 2>'" + streams.File("err") + "'";
+  const int status = std::system(command.c_str());
+  return {WEXITSTATUS(status), ReadFile(streams.File("out")), ReadFile(streams.File("err"))};
 }
 
 // --- Hostile input files -----------------------------------------------------
@@ -300,15 +328,59 @@ TEST(OutputFault, AFolderAsOutput) {
 
 TEST(OutputFault, ReadOnlyFile) {
   TempDir dir;
+  OpenToEveryone(dir);
+  WriteFile(dir.File("input.txt"), kExample);
   const std::string output = dir.File("report.txt");
   WriteFile(output, kEarlierText);
   std::filesystem::permissions(output, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
-  if (::access(output.c_str(), W_OK) == 0) {
-    GTEST_SKIP() << "this process may write to read-only files (it runs as root)";
+  // As a user without the right to write to it (root may write anyway).
+  const BatchRun run = RunBatchAsNonRoot({dir.File("input.txt"), output});
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot open the output file '" + output + "': Permission denied\n",
+            run.standardError);
+  EXPECT_EQ(kEarlierText, ReadFile(output));
+}
+
+// A file that may be written but not read: its end-of-text mark cannot be
+// checked, so the run refuses it and says why.
+TEST(OutputFault, WriteOnlyFile) {
+  TempDir dir;
+  OpenToEveryone(dir);
+  WriteFile(dir.File("input.txt"), kExample);
+  const std::string output = dir.File("report.txt");
+  WriteFile(output, kEarlierText);
+  std::filesystem::permissions(output, std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write);
+  const BatchRun run = RunBatchAsNonRoot({dir.File("input.txt"), output});
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot open the output file '" + output +
+                "': Permission denied (the file may be written but not read, so its end-of-text "
+                "mark cannot be checked; nothing was written)\n",
+            run.standardError);
+  std::filesystem::permissions(output, std::filesystem::perms::owner_read, std::filesystem::perm_options::add);
+  EXPECT_EQ(kEarlierText, ReadFile(output));
+}
+
+// A file with the append-only attribute: a failed report could not be taken
+// back, so the run refuses it and says why.
+TEST(OutputFault, AppendOnlyFile) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), kExample);
+  const std::string output = dir.File("report.txt");
+  WriteFile(output, kEarlierText);
+  if (std::system(("chattr +a '" + output + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system or user cannot set the append-only attribute";
   }
-  ExpectOutputFailure(output, "Cannot open the output file '" + output + "': Permission denied");
+  const BatchRun run = RunBatch({dir.File("input.txt"), output});
+  std::system(("chattr -a '" + output + "'").c_str());
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot open the output file '" + output +
+                "': Operation not permitted (the file only takes appended bytes, so a report that "
+                "fails half-way could not be taken back; nothing was written)\n",
+            run.standardError);
   EXPECT_EQ(kEarlierText, ReadFile(output));
 }
 
@@ -371,6 +443,587 @@ TEST(OutputFault, TheOutputFileIsTheInputFileAndTheRunFails) {
   EXPECT_EQ(4, run.exitStatus);
   EXPECT_EQ("vantrel-batch: out of range (Tot)\n", run.standardError);
   EXPECT_EQ(allZero, ReadFile(file));
+}
+
+// --- The output file under other runs, kills and faults ----------------------
+//
+// vantrel-batch runs as a child process, some runs with the fault shim
+// (tests/fault_shim.cpp) loaded to fail, kill or delay the system calls on the
+// output file's folder. Every outcome must be "as it was" or "the whole
+// report", and the exit status must say which.
+
+struct ChildRun {
+  int exitStatus = -1;  // -1 when killed
+  std::string standardOutput, standardError;
+};
+
+// Runs vantrel-batch with the arguments, the environment additions (NAME=VALUE)
+// and, when killAfter is given, SIGKILL after that time.
+ChildRun RunChild(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {},
+                  std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
+  TempDir streams;
+  const std::string out = streams.File("out"), err = streams.File("err");
+  std::vector<std::string> words{VANTREL_BATCH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> settings = environment;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) ::_exit(126);
+    for (std::string& setting : settings) ::putenv(setting.data());
+    ::execv(VANTREL_BATCH, argv.data());
+    ::_exit(127);
+  }
+  if (killAfter) {
+    std::this_thread::sleep_for(*killAfter);
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+// The test's folder, without the slash at its end.
+std::string Bare(const TempDir& dir) {
+  std::string folder = dir.File("");
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The environment that loads the fault shim, watching the files under dir.
+std::vector<std::string> Shim(const std::string& dir, const std::string& faults) {
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* options = std::getenv("ASAN_OPTIONS")) asan = std::string(options) + ":" + asan;
+  std::string folder = dir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return {std::string("LD_PRELOAD=") + VANTREL_FAULT_SHIM, "VANTREL_FAULT_DIR=" + folder,
+          "VANTREL_FAULT=" + faults, "ASAN_OPTIONS=" + asan};
+}
+
+// How many calls of this kind (or "any") a clean run makes on the files under dir.
+int CountCalls(const std::vector<std::string>& arguments, const std::string& dir,
+               const std::string& call) {
+  TempDir counts;
+  std::vector<std::string> environment = Shim(dir, "");
+  environment.push_back("VANTREL_FAULT_COUNT=" + call);
+  environment.push_back("VANTREL_FAULT_COUNT_FILE=" + counts.File("count"));
+  const ChildRun run = RunChild(arguments, environment);
+  EXPECT_EQ(0, run.exitStatus) << run.standardError;
+  return std::atoi(ReadFile(counts.File("count")).c_str());
+}
+
+// The file's bytes, or none when there is no such file.
+std::optional<std::string> Contents(const std::string& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  return ReadFile(path);
+}
+
+void SetContents(const std::string& path, const std::optional<std::string>& contents) {
+  std::filesystem::remove(path);
+  if (contents) WriteFile(path, *contents);
+}
+
+// What the file holds after a successful run: before, cut at its first
+// end-of-text mark among the last 128 bytes, followed by the report.
+std::string WithReport(const std::optional<std::string>& before, const std::string& report) {
+  if (!before) return report;
+  const std::size_t window = before->size() > 128 ? before->size() - 128 : 0;
+  const std::size_t mark = before->find('\x1A', window);
+  return before->substr(0, mark == std::string::npos ? before->size() : mark) + report;
+}
+
+struct OutputCase {
+  const char* name;
+  std::optional<std::string> before;
+};
+
+const OutputCase kOutputCases[] = {
+    {"a file with an end-of-text mark", Repeated('x', 5000) + "\x1A" "the old tail after the mark\r\n"},
+    {"a file without a mark", kEarlierText},
+    {"no file", std::nullopt},
+};
+
+// The output folder holds the output file alone (no journal, nothing else).
+void ExpectNothingBeside(const std::string& folder, const std::string& output) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(output, entry.path().string()) << "a file left beside the output";
+  }
+}
+
+// The report of these input bytes, computed in this process (faster than a
+// run of vantrel-batch, and the same bytes).
+std::string ReportInProcess(const std::string& input) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), input);
+  return ReportText(RunAnalysis(ReadInputFile(dir.File("input.txt"))));
+}
+
+// The input file of one run of the concurrency test: its report differs from
+// every other one's (the sample size of population 3 is 2 + i).
+std::string NumberedInput(int i) {
+  return "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 " + std::to_string(i) + "\r\n";
+}
+
+// text is prefix followed by every one of pieces exactly once, in any order.
+::testing::AssertionResult IsPrefixAndEachPieceOnce(const std::string& text, const std::string& prefix,
+                                                    std::vector<std::string> pieces) {
+  if (text.compare(0, prefix.size(), prefix) != 0) return ::testing::AssertionFailure() << "the text before the reports changed";
+  std::size_t at = prefix.size();
+  while (at < text.size()) {
+    auto found = std::find_if(pieces.begin(), pieces.end(), [&](const std::string& piece) {
+      return text.compare(at, piece.size(), piece) == 0;
+    });
+    if (found == pieces.end()) {
+      return ::testing::AssertionFailure() << "at byte " << at << " no whole expected piece starts: "
+                                           << ::testing::PrintToString(text.substr(at, 60));
+    }
+    at += found->size();
+    pieces.erase(found);
+  }
+  if (!pieces.empty()) return ::testing::AssertionFailure() << pieces.size() << " pieces missing";
+  return ::testing::AssertionSuccess();
+}
+
+// 8 processes, each running vantrel-batch 12 times in a row on one output
+// file, two of them slowed down while they hold the lock (each write delayed
+// 40 ms), one slowed down before it (each open delayed 15 ms), while another
+// program appends lines under flock(1). Every run ends with status 0 and
+// every report and every line is there exactly once and whole.
+TEST(SharedOutput, EightProcessesManyRoundsEveryReportOnceAndWhole) {
+  constexpr int kProcesses = 8, kRounds = 12, kOtherLines = 20;
+  TempDir inputs, out;
+  const std::string output = out.File("report.txt");
+  const std::string before = "an earlier report\r\n\x1A" "left over";
+  WriteFile(output, before);
+  std::vector<std::string> pieces;
+  for (int i = 0; i < kProcesses * kRounds; ++i) {
+    WriteFile(inputs.File("in" + std::to_string(i)), NumberedInput(i + 1));
+    pieces.push_back(ReportInProcess(NumberedInput(i + 1)));
+  }
+  EXPECT_EQ(ReportOf(NumberedInput(1)), pieces[0]);
+  ASSERT_EQ(pieces.size(), std::set<std::string>(pieces.begin(), pieces.end()).size());
+  std::string script = "cd '" + inputs.File("") + "'\nexport ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"\n";
+  for (int p = 0; p < kProcesses; ++p) {
+    std::string environment;
+    if (p < 2) {
+      environment = "LD_PRELOAD='" + std::string(VANTREL_FAULT_SHIM) + "' VANTREL_FAULT_DIR='" +
+                    Bare(out) + "' VANTREL_FAULT=pwrite:0:delay VANTREL_FAULT_DELAY_MS=40 ";
+    } else if (p == 2) {
+      environment = "LD_PRELOAD='" + std::string(VANTREL_FAULT_SHIM) + "' VANTREL_FAULT_DIR='" +
+                    Bare(out) + "' VANTREL_FAULT=openat:0:delay VANTREL_FAULT_DELAY_MS=15 ";
+    }
+    script += "(for r in $(seq 0 " + std::to_string(kRounds - 1) + "); do i=$((" + std::to_string(p) +
+              " * " + std::to_string(kRounds) + " + r)); " + environment + "'" + VANTREL_BATCH +
+              "' in$i '" + output + "' >out$i 2>err$i; echo $? >status$i; done) &\n";
+  }
+  // The other program starts once the end-of-text mark is gone: the first
+  // report rightly replaces the mark and whatever follows it.
+  script += "(while LC_ALL=C grep -q $'\\x1a' '" + output + "'; do sleep 0.02; done; for k in $(seq 10 " +
+            std::to_string(9 + kOtherLines) + "); do flock '" + output +
+            "' sh -c \"printf 'OTHER$k\\r\\n' >>'" + output + "'\"; done) &\nwait\n";
+  WriteFile(inputs.File("run.sh"), script);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, std::system(("bash '" + inputs.File("run.sh") + "'").c_str()));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  int waited = 0;
+  for (int i = 0; i < kProcesses * kRounds; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ("0\n", ReadFile(inputs.File("status" + n))) << "run " << i;
+    EXPECT_EQ("Analysis Complete\n", ReadFile(inputs.File("out" + n)));
+    const std::string errors = ReadFile(inputs.File("err" + n));
+    if (!errors.empty()) {
+      ++waited;
+      EXPECT_EQ("vantrel-batch: Waiting for the output file '" + output +
+                    "': another program holds it locked\n",
+                errors);
+    }
+  }
+  for (int k = 10; k < 10 + kOtherLines; ++k) pieces.push_back("OTHER" + std::to_string(k) + "\r\n");
+  EXPECT_TRUE(IsPrefixAndEachPieceOnce(ReadFile(output), "an earlier report\r\n", pieces));
+  ExpectNothingBeside(out.File(""), output);
+  std::cout << "[ figures  ] " << kProcesses * kRounds << " runs by " << kProcesses
+            << " processes and " << kOtherLines << " flock(1) appends in " << seconds << " s: all "
+            << "exited 0, every report and line once and whole; " << waited
+            << " runs waited for the lock\n";
+}
+
+// Several runs create the same missing output file at once: all succeed, one
+// after the other.
+TEST(SharedOutput, RunsCreatingTheFileAtOnceAllSucceed) {
+  constexpr int kRuns = 8;
+  for (int round = 0; round < 5; ++round) {
+    TempDir inputs, out;
+    const std::string output = out.File("report.txt");
+    std::vector<std::string> pieces;
+    std::string script = "cd '" + inputs.File("") + "'\n";
+    for (int i = 0; i < kRuns; ++i) {
+      WriteFile(inputs.File("in" + std::to_string(i)), NumberedInput(i + 1));
+      pieces.push_back(ReportInProcess(NumberedInput(i + 1)));
+      script += "('" + std::string(VANTREL_BATCH) + "' in" + std::to_string(i) + " '" + output +
+                "' >/dev/null 2>err" + std::to_string(i) + "; echo $? >status" + std::to_string(i) + ") &\n";
+    }
+    WriteFile(inputs.File("run.sh"), script + "wait\n");
+    ASSERT_EQ(0, std::system(("bash '" + inputs.File("run.sh") + "'").c_str()));
+    for (int i = 0; i < kRuns; ++i) {
+      EXPECT_EQ("0\n", ReadFile(inputs.File("status" + std::to_string(i))))
+          << ReadFile(inputs.File("err" + std::to_string(i)));
+    }
+    EXPECT_TRUE(IsPrefixAndEachPieceOnce(ReadFile(output), "", pieces));
+    ExpectNothingBeside(out.File(""), output);
+  }
+}
+
+// A large report: 400 populations, about 41 KB (an analysis of 0.3 s).
+std::string LargeInput() {
+  constexpr int kPopulations = 400;
+  std::string text = "3 " + std::to_string(kPopulations) + " 2\r\n";
+  for (int p = 0; p < kPopulations; ++p) {  // one line of allele counts per population
+    for (int allele = 0; allele < 3; ++allele) text += std::to_string(1 + (p * 7 + allele * 3) % 11) + " ";
+    text += "\r\n";
+  }
+  return text;
+}
+
+// SIGKILL at every system call on the output's folder in turn, in the middle
+// of each write of the report (half written), and at moments spread over the
+// whole run. After a --recover (or the next run) the file is as it was or
+// holds the whole report, and nothing else is left beside it.
+class Killed : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(Killed, EveryOutcomeIsAsItWasOrTheWholeReport) {
+  TempDir inputs;
+  WriteFile(inputs.File("input.txt"), LargeInput());
+  WriteFile(inputs.File("example.txt"), kExample);
+  const std::string report = ReportOf(LargeInput());
+  const std::string exampleReport = ReportOf(kExample);
+  ASSERT_GT(report.size(), 40000u);
+  int asItWas = 0, whole = 0, other = 0, kills = 0;
+  {
+    const OutputCase& c = GetParam();
+    TempDir out;
+    const std::string output = out.File("report.txt");
+    const std::vector<std::string> arguments{inputs.File("input.txt"), output};
+    SetContents(output, c.before);
+    const int calls = CountCalls(arguments, out.File(""), "any");
+    SetContents(output, c.before);
+    const int writes = CountCalls(arguments, out.File(""), "pwrite");
+    SetContents(output, c.before);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, RunChild(arguments).exitStatus);
+    const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::vector<std::pair<std::string, std::function<ChildRun()>>> ways;
+    for (int k = 0; k < calls; ++k) {
+      ways.emplace_back("killed before call " + std::to_string(k),
+                        [&, k] { return RunChild(arguments, Shim(out.File(""), "any:" + std::to_string(k) + ":kill")); });
+    }
+    for (int k = 0; k < writes; ++k) {
+      ways.emplace_back("killed half-way through write " + std::to_string(k),
+                        [&, k] { return RunChild(arguments, Shim(out.File(""), "pwrite:" + std::to_string(k) + ":tear")); });
+    }
+    constexpr int kTimed = 12;
+    for (int k = 0; k < kTimed; ++k) {
+      const auto at = duration * (2 * k + 1) / (2 * kTimed);
+      ways.emplace_back("killed after " + std::to_string(at.count()) + " us",
+                        [&, at] { return RunChild(arguments, {}, at); });
+    }
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+      SCOPED_TRACE(ways[w].first);
+      SetContents(output, c.before);
+      const ChildRun run = ways[w].second();
+      ++kills;
+      // Every other kill is followed by a --recover, the others by the next
+      // run, which puts the file back first and then appends its own report.
+      std::optional<std::string> asItWasNow = c.before, wholeNow = WithReport(c.before, report);
+      if (w % 2 == 0) {
+        const ChildRun recover = RunChild({"--recover", output});
+        EXPECT_EQ(0, recover.exitStatus) << recover.standardError;
+      } else {
+        const ChildRun next = RunChild({inputs.File("example.txt"), output});
+        EXPECT_EQ(0, next.exitStatus) << next.standardError;
+        asItWasNow = WithReport(c.before, exampleReport);
+        wholeNow = WithReport(wholeNow, exampleReport);
+      }
+      const std::optional<std::string> after = Contents(output);
+      if (after == asItWasNow) {
+        ++asItWas;
+        EXPECT_NE(0, run.exitStatus) << "exit 0 without the report";
+      } else if (after == wholeNow) {
+        ++whole;
+      } else {
+        ++other;
+        ADD_FAILURE() << "neither as it was nor the whole report: "
+                      << (after ? std::to_string(after->size()) + " bytes" : "no file");
+      }
+      if (after) ExpectNothingBeside(out.File(""), output);
+    }
+  }
+  EXPECT_EQ(0, other);
+  std::cout << "[ figures  ] " << GetParam().name << ": " << kills << " kills: " << asItWas
+            << " as it was, " << whole << " whole report, " << other << " other\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Killed, ::testing::ValuesIn(kOutputCases),
+                         [](const ::testing::TestParamInfo<OutputCase>& each) {
+                           std::string name = each.param.name;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+// What the fault table gives: each call fails at every point where a clean
+// run makes it (points); the lock descriptor's close, after the report is
+// committed, is the one failure that changes nothing (exit 0); ftruncate is
+// called by the undo alone; the journal is left to --recover when the undo
+// itself fails or the journal cannot be removed.
+const char* const kExpectedFaultTable =
+    "openat once | a file with an end-of-text mark | 5 | 0 | 5 | 0\n"
+    "openat once | a file without a mark | 5 | 0 | 5 | 0\n"
+    "openat once | no file | 3 | 0 | 3 | 0\n"
+    "openat always | a file with an end-of-text mark | 5 | 0 | 5 | 0\n"
+    "openat always | a file without a mark | 5 | 0 | 5 | 0\n"
+    "openat always | no file | 3 | 0 | 3 | 0\n"
+    "pread once | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "pread once | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pread once | no file | 0 | 0 | 0 | 0\n"
+    "pread always | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "pread always | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pread always | no file | 0 | 0 | 0 | 0\n"
+    "pwrite once | a file with an end-of-text mark | 2 | 0 | 2 | 0\n"
+    "pwrite once | a file without a mark | 2 | 0 | 2 | 0\n"
+    "pwrite once | no file | 1 | 0 | 1 | 0\n"
+    "pwrite always | a file with an end-of-text mark | 2 | 0 | 1 | 1\n"
+    "pwrite always | a file without a mark | 2 | 0 | 2 | 0\n"
+    "pwrite always | no file | 1 | 0 | 1 | 0\n"
+    "fsync once | a file with an end-of-text mark | 4 | 0 | 4 | 0\n"
+    "fsync once | a file without a mark | 4 | 0 | 4 | 0\n"
+    "fsync once | no file | 2 | 0 | 2 | 0\n"
+    "fsync always | a file with an end-of-text mark | 4 | 0 | 3 | 1\n"
+    "fsync always | a file without a mark | 4 | 0 | 3 | 1\n"
+    "fsync always | no file | 2 | 0 | 2 | 0\n"
+    "ftruncate once | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "ftruncate once | a file without a mark | 0 | 0 | 0 | 0\n"
+    "ftruncate once | no file | 0 | 0 | 0 | 0\n"
+    "ftruncate always | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "ftruncate always | a file without a mark | 0 | 0 | 0 | 0\n"
+    "ftruncate always | no file | 0 | 0 | 0 | 0\n"
+    "close once | a file with an end-of-text mark | 5 | 1 | 4 | 0\n"
+    "close once | a file without a mark | 5 | 1 | 4 | 0\n"
+    "close once | no file | 3 | 1 | 2 | 0\n"
+    "close always | a file with an end-of-text mark | 5 | 1 | 4 | 0\n"
+    "close always | a file without a mark | 5 | 1 | 4 | 0\n"
+    "close always | no file | 3 | 1 | 2 | 0\n"
+    "unlink once | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "unlink once | a file without a mark | 1 | 0 | 1 | 0\n"
+    "unlink once | no file | 0 | 0 | 0 | 0\n"
+    "unlink always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "unlink always | a file without a mark | 1 | 0 | 0 | 1\n"
+    "unlink always | no file | 0 | 0 | 0 | 0\n"
+    "linkat once | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "linkat once | a file without a mark | 0 | 0 | 0 | 0\n"
+    "linkat once | no file | 1 | 0 | 1 | 0\n"
+    "linkat always | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
+    "linkat always | a file without a mark | 0 | 0 | 0 | 0\n"
+    "linkat always | no file | 1 | 0 | 1 | 0\n"
+    "pwrite:1:once,pwrite:2:once | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,pwrite:2:always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,ftruncate:0:once | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,ftruncate:0:always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:once | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,pwrite:2:once | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pwrite:1:once,pwrite:2:always | a file without a mark | 1 | 0 | 1 | 0\n"
+    "pwrite:1:once,ftruncate:0:once | a file without a mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,ftruncate:0:always | a file without a mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:once | a file without a mark | 1 | 0 | 0 | 1\n"
+    "pwrite:1:once,fsync:2:always | a file without a mark | 1 | 0 | 0 | 1\n";
+
+struct FaultRow {
+  std::string faults, where;
+  int points = 0, whole = 0, asItWas = 0, recovered = 0;
+};
+
+// Runs with the faults injected and checks the outcome: exit 0 with the
+// whole report, or exit 7 with a message naming a file and the cause, and the
+// file as it was, at once or after a --recover.
+void RunWithFaults(FaultRow& row, const std::vector<std::string>& arguments, const std::string& folder,
+                   const std::string& output, const std::optional<std::string>& before,
+                   const std::string& report) {
+  SCOPED_TRACE(row.faults);
+  SetContents(output, before);
+  const ChildRun run = RunChild(arguments, Shim(folder, row.faults));
+  ++row.points;
+  const std::optional<std::string> after = Contents(output);
+  const bool journalLeft = std::filesystem::exists(output + ".vantrel-journal");
+  if (run.exitStatus == 0) {
+    EXPECT_EQ(WithReport(before, report), after);
+    EXPECT_EQ("", run.standardError);
+    EXPECT_FALSE(journalLeft);
+    ++row.whole;
+  } else {
+    EXPECT_EQ(7, run.exitStatus) << run.standardError;
+    EXPECT_EQ(0u, run.standardError.find("vantrel-batch: Cannot ")) << run.standardError;
+    EXPECT_NE(std::string::npos, run.standardError.find("'" + folder)) << run.standardError;
+    EXPECT_NE(std::string::npos, run.standardError.find("Input/output error")) << run.standardError;
+    if (after == before && !journalLeft) {
+      ++row.asItWas;
+    } else {
+      if (after != before) {
+        EXPECT_NE(std::string::npos, run.standardError.find("--recover")) << run.standardError;
+      }
+      const ChildRun recover = RunChild({"--recover", output});
+      EXPECT_EQ(0, recover.exitStatus) << recover.standardError;
+      EXPECT_EQ(before, Contents(output));
+      ++row.recovered;
+    }
+  }
+  if (Contents(output)) ExpectNothingBeside(folder, output);
+}
+
+// Each system call on the output's folder failing with EIO, once or for good,
+// at each of its calls in turn; then the calls of the undo failing after the
+// report's own write failed.
+TEST(InjectedFault, EachSystemCallFailingOnceAndForGood) {
+  TempDir inputs;
+  WriteFile(inputs.File("input.txt"), kExample);
+  const std::string report = ReportOf(kExample);
+  std::vector<FaultRow> rows;
+  for (const char* call : {"openat", "pread", "pwrite", "fsync", "ftruncate", "close", "unlink", "linkat"}) {
+    for (const char* mode : {"once", "always"}) {
+      for (const OutputCase& c : kOutputCases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const std::string output = out.File("report.txt");
+        const std::vector<std::string> arguments{inputs.File("input.txt"), output};
+        SetContents(output, c.before);
+        const int calls = CountCalls(arguments, out.File(""), call);
+        FaultRow total{std::string(call) + " " + mode, c.name};
+        for (int k = 0; k < calls; ++k) {
+          FaultRow row{std::string(call) + ":" + std::to_string(k) + ":" + mode, c.name};
+          RunWithFaults(row, arguments, out.File(""), output, c.before, report);
+          total.points += row.points, total.whole += row.whole;
+          total.asItWas += row.asItWas, total.recovered += row.recovered;
+        }
+        rows.push_back(total);
+      }
+    }
+  }
+  // The report's write fails (the journal's is pwrite 0), then a call of the
+  // undo fails too: its write of the replaced bytes, its truncation, its fsync.
+  for (const OutputCase& c : kOutputCases) {
+    if (!c.before) continue;
+    for (const char* undo : {"pwrite:2", "ftruncate:0", "fsync:2"}) {
+      for (const char* mode : {"once", "always"}) {
+        TempDir out;
+        const std::string output = out.File("report.txt");
+        FaultRow row{std::string("pwrite:1:once,") + undo + ":" + mode, c.name};
+        RunWithFaults(row, {inputs.File("input.txt"), output}, out.File(""), output, c.before, report);
+        rows.push_back(row);
+      }
+    }
+  }
+  std::string table;
+  for (const FaultRow& row : rows) {
+    table += row.faults + " | " + row.where + " | " + std::to_string(row.points) + " | " +
+             std::to_string(row.whole) + " | " + std::to_string(row.asItWas) + " | " +
+             std::to_string(row.recovered) + "\n";
+  }
+  std::cout << "[ figures  ] injected faults (EIO): faults | output | points | exit 0 whole | "
+               "exit 7 as it was | exit 7, as it was after --recover\n"
+            << table;
+  // Each count as the handling gives it: a change of the handling (a failure
+  // ignored, an undo left out) shows here even where the outcome stays true.
+  EXPECT_EQ(kExpectedFaultTable, table);
+}
+
+TEST(OutputKinds, FifoWithoutReaderFailsAtOnce) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), kExample);
+  ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
+  const auto started = std::chrono::steady_clock::now();
+  const BatchRun run = RunBatch({dir.File("input.txt"), dir.File("fifo")});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot open the output file '" + dir.File("fifo") +
+                "': a FIFO that no program reads\n",
+            run.standardError);
+}
+
+TEST(OutputKinds, FifoWithReaderStandardOutputAndDevNull) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), kExample);
+  const std::string report = ReportOf(kExample);
+  const std::string batch = std::string("'") + VANTREL_BATCH + "' '" + dir.File("input.txt") + "' ";
+  // Standard output as a pipe: the report, then the status line.
+  ASSERT_EQ(0, std::system((batch + "/dev/stdout | cat >'" + dir.File("piped") + "'").c_str()));
+  EXPECT_EQ(report + "Analysis Complete\n", ReadFile(dir.File("piped")));
+  // A FIFO with a reader.
+  ASSERT_EQ(0, ::mkfifo(dir.File("fifo").c_str(), 0600));
+  ASSERT_EQ(0, std::system(("cat '" + dir.File("fifo") + "' >'" + dir.File("read") + "' & sleep 0.2; " +
+                            batch + "'" + dir.File("fifo") + "' >/dev/null; status=$?; wait; exit $status")
+                               .c_str()));
+  EXPECT_EQ(report, ReadFile(dir.File("read")));
+  const BatchRun run = RunBatch({dir.File("input.txt"), "/dev/null"});
+  EXPECT_EQ(0, run.exitStatus) << run.standardError;
+  EXPECT_EQ("Analysis Complete\n", run.standardOutput);
+}
+
+TEST(OutputKinds, DanglingSymbolicLink) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), kExample);
+  std::filesystem::create_symlink(dir.File("missing.txt"), dir.File("link"));
+  const BatchRun run = RunBatch({dir.File("input.txt"), dir.File("link")});
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot open the output file '" + dir.File("link") +
+                "': No such file or directory (a symbolic link to a missing file)\n",
+            run.standardError);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing.txt")));
+}
+
+TEST(Messages, ControlCharactersInAFileNameAreShownEscaped) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), kExample);
+  const std::string output = dir.File("new\nline\x1B[2J\x07/report.txt");
+  const BatchRun run = RunBatch({dir.File("input.txt"), output});
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot open the output file '" + dir.File("") +
+                "new\\x0Aline\\x1B[2J\\x07/report.txt': No such file or directory\n",
+            run.standardError);
+}
+
+// A read of the input that fails names the input, with exit status 2.
+TEST(Messages, AnInputReadErrorNamesTheInput) {
+  TempDir inputs, out;
+  WriteFile(inputs.File("input.txt"), kExample);
+  WriteFile(out.File("report.txt"), kEarlierText);
+  const ChildRun run = RunChild({inputs.File("input.txt"), out.File("report.txt")},
+                                Shim(inputs.File(""), "read:0:once"));
+  EXPECT_EQ(2, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: Cannot read the input file '" + inputs.File("input.txt") +
+                "': Input/output error\n",
+            run.standardError);
+  EXPECT_EQ(kEarlierText, ReadFile(out.File("report.txt")));
+}
+
+// Less memory than the guard expects (a limit on the address space): the
+// documented message and exit status 8, not the library's text.
+TEST(Messages, OutOfMemoryBelowWhatTheGuardExpects) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under a limit on the address space";
+#endif
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), "10000000 3 2\r\n1 2 3\r\n");
+  const std::string command = "ulimit -v 400000; '" + std::string(VANTREL_BATCH) + "' '" +
+                              dir.File("input.txt") + "' '" + dir.File("report.txt") + "' 2>'" +
+                              dir.File("err") + "'";
+  const int status = std::system(("bash -c \"" + command + "\"").c_str());
+  EXPECT_EQ(8, WEXITSTATUS(status));
+  EXPECT_EQ("vantrel-batch: Out of memory\n", ReadFile(dir.File("err")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("report.txt")));
 }
 
 }  // namespace

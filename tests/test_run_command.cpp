@@ -159,8 +159,8 @@ TEST(RunCommand, OtherFailuresOfTheRunKeepTheProgramGoing) {
 }
 
 TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
-  // Exit status 1 stands for both kinds of argument errors; every other
-  // status for one outcome.
+  // Exit statuses 1 and 2 stand for two outcomes each; every other status
+  // for one outcome.
   const struct {
     std::exception_ptr failure;
     RunOutcome outcome;
@@ -172,6 +172,7 @@ TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
       {std::make_exception_ptr(EZeroDivide()), RunOutcome::FloatingPoint},
       {std::make_exception_ptr(EOverflow()), RunOutcome::FloatingPoint},
       {std::make_exception_ptr(EInOutError("x", 5)), RunOutcome::InputOutput},
+      {std::make_exception_ptr(EInputReadError("x", 5)), RunOutcome::InputUnreadable},
       {std::make_exception_ptr(EOutOfMemory("x")), RunOutcome::OutOfMemory},
       {std::make_exception_ptr(std::bad_alloc()), RunOutcome::OutOfMemory},
       {std::make_exception_ptr(EIntOverflow("Tot")), RunOutcome::IntegerOverflow},
@@ -189,7 +190,8 @@ TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
   }
   std::set<int> statuses;
   for (const OutcomeRow& row : Outcomes()) {
-    EXPECT_TRUE(statuses.insert(row.exitStatus).second || row.exitStatus == 1) << row.meaning;
+    // 1: both kinds of wrong arguments; 2: an input that cannot be opened or read.
+    EXPECT_TRUE(statuses.insert(row.exitStatus).second || row.exitStatus <= 2) << row.meaning;
     EXPECT_EQ(&row, &RowOf(row.outcome));
   }
   EXPECT_EQ(0, RowOf(RunOutcome::Completed).exitStatus);

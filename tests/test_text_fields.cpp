@@ -2,6 +2,7 @@
 #include "report/TextFields.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <locale>
 #include <cmath>
 #include <limits>
@@ -85,14 +86,29 @@ TEST(RealField, IgnoresTheLocale) {
   EXPECT_EQ("1234.500", RealField(1234.5, 1, 3));
   EXPECT_EQ("1234567", IntegerField(1234567, 1));
   std::locale::global(previousGlobal);
-  // The C library's locale too, where the machine has such locales.
+  // The C library's locale too: a German locale (decimal comma, thousands
+  // point), built for this test with localedef into a folder of its own, so
+  // that it exists on a fresh machine too (the locales package provides its
+  // source), and found there through LOCPATH.
+  testing::TempDir locales;
+  const std::string built = locales.File("de_DE.UTF-8");
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + built + "' >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+  const char* oldPath = std::getenv("LOCPATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("LOCPATH", locales.File("").c_str(), 1);
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
-    if (std::setlocale(LC_ALL, name) == nullptr) continue;
-    EXPECT_EQ("1234.500", RealField(1234.5, 1, 3)) << name;
-    EXPECT_EQ("1234567", IntegerField(1234567, 1)) << name;
-  }
+  ASSERT_NE(nullptr, std::setlocale(LC_ALL, "de_DE.UTF-8"));
+  ASSERT_STREQ(",", std::localeconv()->decimal_point) << "not a decimal-comma locale";
+  EXPECT_EQ("1234.500", RealField(1234.5, 1, 3));
+  EXPECT_EQ("1234567", IntegerField(1234567, 1));
+  EXPECT_EQ("-0.000", RealField(-0.0004, 1, 3));
   std::setlocale(LC_ALL, previous.c_str());
+  if (oldPath) {
+    ::setenv("LOCPATH", savedPath.c_str(), 1);
+  } else {
+    ::unsetenv("LOCPATH");
+  }
 }
 
 }  // namespace
