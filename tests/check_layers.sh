@@ -14,8 +14,9 @@ declare -A allowed=(
   [analysis]="base/ analysis/"
   [input]="base/ input/"
   [report]="base/ report/ analysis/Results.h"
+  [figures]="base/ figures/ analysis/Results.h"
   [run]="base/ analysis/ input/ report/ run/"
-  [app]="base/ analysis/ input/ report/ run/ app/"
+  [app]="base/ analysis/ input/ report/ run/ figures/ app/"
 )
 window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp"
 
