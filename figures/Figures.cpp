@@ -21,7 +21,7 @@ constexpr double kRight = 8;
 constexpr double kLabelRoom = 46;  // right of the curves, for the names of the extremes
 constexpr double kMargin = 4;
 constexpr double kTitleBand = 15;
-constexpr double kBarPanelHeight = 100;
+constexpr double kBarPanelHeight = 110;
 constexpr double kCurvePanelHeight = 150;
 constexpr double kPanelGap = 8;
 constexpr double kTickSize = 8;
@@ -30,7 +30,6 @@ constexpr double kTickLength = 2.5;
 constexpr double kNamePitch = 9.5;   // the least distance between two population names
 constexpr double kLongestName = 48;  // longer names are cut
 constexpr double kLegendRow = 10;
-constexpr std::size_t kLegendColumns = 3;
 constexpr std::size_t kExtremesNamed = 3;  // at each end, above the legend limit
 
 constexpr double kBarLine = 0.8;      // Ct marks and the zero line
@@ -56,7 +55,7 @@ std::string WithMinusSign(std::string text) {
 }
 
 std::string WithSize(const std::string& statistic, int32_t n) {
-  return statistic + " (n = " + std::to_string(n) + ")";
+  return statistic + ", n = " + std::to_string(n);
 }
 
 // A frame over the page's plot area for population numbers 1 .. count.
@@ -64,6 +63,27 @@ PanelFrame PopulationFrame(std::string name, std::size_t page, double top, doubl
                            int32_t count, const Ticks& ticks) {
   return {std::move(name),       page, kLeft, top, kWidth - kLeft - kRight, height, 0.5,
           count + 0.5, ticks.values.front(), ticks.values.back()};
+}
+
+// The power of ten, a multiple of 3, that tick labels of small values are
+// divided by: 0 unless every tick is below 0.05 in size (-3 for ticks of
+// thousandths), so that labels stay short.
+int LabelExponent(const Ticks& ticks) {
+  double largest = 0;
+  for (double value : ticks.values) largest = std::max(largest, std::fabs(value));
+  if (largest == 0 || largest >= 0.05) return 0;
+  return 3 * static_cast<int>(std::floor(std::log10(largest) / 3));
+}
+
+// " (x10^e)" with a multiplication sign and superscript digits.
+std::string FactorText(int exponent) {
+  static const char* const kSuperscripts[] = {"\xE2\x81\xB0", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3",
+                                              "\xE2\x81\xB4", "\xE2\x81\xB5", "\xE2\x81\xB6",
+                                              "\xE2\x81\xB7", "\xE2\x81\xB8", "\xE2\x81\xB9"};
+  std::string text = " (\xC3\x97" "10";
+  if (exponent < 0) text += "\xE2\x81\xBB";  // superscript minus
+  for (char digit : std::to_string(std::abs(exponent))) text += kSuperscripts[digit - '0'];
+  return text + ")";
 }
 
 // The horizontal grid, the y axis with its round-number ticks and labels,
@@ -78,14 +98,17 @@ void DrawYAxis(Canvas& canvas, const PanelFrame& frame, const Ticks& ticks,
   canvas.SetColour(kBlack);
   canvas.SetLine(0.5);
   canvas.StrokeLine({frame.left, frame.top}, {frame.left, frame.top + frame.height});
+  const int exponent = LabelExponent(ticks);
+  const double scale = std::pow(10.0, exponent);
   for (double value : ticks.values) {
     const double y = frame.Y(value);
     canvas.StrokeLine({frame.left - kTickLength, y}, {frame.left, y});
-    canvas.Text({frame.left - kTickLength - 1.5, y}, WithMinusSign(TickText(value, ticks.decimals)),
-                kTickSize, 1, 0.5);
+    const std::string label = TickText(value / scale, std::max(0, ticks.decimals + exponent));
+    canvas.Text({frame.left - kTickLength - 1.5, y}, WithMinusSign(label), kTickSize, 1, 0.5);
   }
   canvas.Text({kMargin, frame.top - 5}, title, kTitleSize, 0, 0, false, true);
-  canvas.Text({kMargin + 3, frame.top + frame.height / 2}, axisTitle, kTickSize, 0.5, 1, true);
+  canvas.Text({kMargin + 3, frame.top + frame.height / 2},
+              exponent == 0 ? axisTitle : axisTitle + FactorText(exponent), kTickSize, 0.5, 1, true);
 }
 
 // Population numbers along the bottom of a frame: a tick for each, and the
@@ -351,10 +374,17 @@ void DrawEndLabels(Canvas& canvas, const PanelFrame& frame, const CurvePlotInput
   }
 }
 
+// The legend names every population in three columns up to the legend
+// limit; above it, it has two entries side by side.
+std::size_t LegendColumns(const CurvePlotInput& curves, const FigureOptions& options) {
+  return curves.Populations.size() - 1 <= options.legendLimit ? 3 : 2;
+}
+
 std::size_t LegendRows(const CurvePlotInput& curves, const FigureOptions& options) {
   const std::size_t populations = curves.Populations.size() - 1;
   const std::size_t entries = populations <= options.legendLimit ? populations + 1 : 2;
-  return (entries + kLegendColumns - 1) / kLegendColumns;
+  const std::size_t columns = LegendColumns(curves, options);
+  return (entries + columns - 1) / columns;
 }
 
 double CurvesPageHeight(const CurvePlotInput& curves, const FigureOptions& options) {
@@ -384,10 +414,11 @@ void DrawLegend(Canvas& canvas, double top, const CurvePlotInput& curves,
                          canvas.SetLine(kSeriesLine);
                        }});
   }
-  const double column = (kWidth - 2 * kMargin) / kLegendColumns;
+  const std::size_t columns = LegendColumns(curves, options);
+  const double column = (kWidth - 2 * kMargin) / static_cast<double>(columns);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const double x = kMargin + column * static_cast<double>(i % kLegendColumns);
-    const double y = top + kLegendRow * static_cast<double>(i / kLegendColumns) + kLegendRow / 2;
+    const double x = kMargin + column * static_cast<double>(i % columns);
+    const double y = top + kLegendRow * static_cast<double>(i / columns) + kLegendRow / 2;
     entries[i].style();
     canvas.StrokeLine({x, y}, {x + 14, y});
     canvas.SetColour(kBlack);
@@ -485,10 +516,10 @@ std::vector<PanelFrame> DrawContributionsPage(Canvas& canvas, std::size_t page, 
   static const std::string richness[3] = {"Crs", "Crd", "Crt"};
   std::vector<PanelFrame> frames = {
       DrawContributionPanel(canvas, page, first, results, results.Cs, results.Cd, results.Ct,
-                            diversity, "Contribution to diversity", "Ct = Cs + Cd"),
+                            diversity, "Contribution to diversity", "Ct"),
       DrawContributionPanel(canvas, page, second, results, results.Crs, results.Crd, results.Crt,
                             richness, "Contribution to richness",
-                            WithSize("Crt = Crs + Crd", results.RarefactionSize))};
+                            WithSize("Crt", results.RarefactionSize))};
   DrawPopulationAxis(canvas, frames[1], results);
   return frames;
 }

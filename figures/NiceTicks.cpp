@@ -15,13 +15,10 @@ Ticks NiceTicks(double low, double high, int target) {
   const double raw = (high - low) / std::max(target, 1);
   const int exponent = static_cast<int>(std::floor(std::log10(raw)));
   const double power = std::pow(10.0, exponent);
-  double factor = 10;
-  for (double candidate : {1.0, 2.0, 5.0}) {
-    if (candidate * power >= raw * (1 - 1e-9)) {
-      factor = candidate;
-      break;
-    }
-  }
+  // The round factor nearest to the raw step (on a ratio scale), so that
+  // the count of intervals stays near the target on either side.
+  const double mantissa = raw / power;
+  const double factor = mantissa < 1.5 ? 1 : mantissa < 3 ? 2 : mantissa < 7 ? 5 : 10;
   Ticks ticks;
   ticks.step = factor * power;
   // A step of 10 times a power is 1 times the next power.

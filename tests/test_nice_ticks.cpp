@@ -1,4 +1,5 @@
-// Round-number ticks: the step is 1, 2 or 5 times a power of ten, the ticks
+// Round-number ticks: the step is 1, 2 or 5 times a power of ten, the one
+// nearest to the range over the target count of intervals, the ticks
 // cover the range, each is a whole multiple of the step, and the labels
 // carry just the decimals the step needs.
 #include <gtest/gtest.h>
@@ -20,13 +21,16 @@ struct TickCase {
 TEST(NiceTicks, CoverTheRangeWithRoundSteps) {
   const TickCase cases[] = {
       {0, 0.0047, 5, {"0", "0.001", "0.002", "0.003", "0.004", "0.005"}, 0.001},
-      {-0.0079, 0.0047, 5, {"-0.010", "-0.005", "0", "0.005"}, 0.005},
+      {-0.0079, 0.0047, 5,
+       {"-0.008", "-0.006", "-0.004", "-0.002", "0", "0.002", "0.004", "0.006"}, 0.002},
+      {0, 10.5, 5, {"0", "2", "4", "6", "8", "10", "12"}, 2},
+      {0, 16, 5, {"0", "5", "10", "15", "20"}, 5},
       {0, 100, 5, {"0", "20", "40", "60", "80", "100"}, 20},
       {1, 20, 5, {"0", "5", "10", "15", "20"}, 5},
       {0.3, 0.7, 4, {"0.3", "0.4", "0.5", "0.6", "0.7"}, 0.1},
       {0.52, 0.975, 5, {"0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}, 0.1},
       {6.6, 14.7, 5, {"6", "8", "10", "12", "14", "16"}, 2},
-      {-3, -3, 5, {"-5", "-4", "-3", "-2", "-1"}, 1},  // an empty range, widened
+      {-3, -3, 5, {"-4.5", "-4.0", "-3.5", "-3.0", "-2.5", "-2.0", "-1.5"}, 0.5},  // widened
       {0, 0, 5, {"-1.0", "-0.5", "0", "0.5", "1.0"}, 0.5},
       {1234, 98765, 3, {"0", "50000", "100000"}, 50000},
       {0, 9.9, 1, {"0", "10"}, 10},
