@@ -116,13 +116,14 @@ void DrawYAxis(Canvas& canvas, const PanelFrame& frame, const Ticks& ticks,
 void DrawPopulationAxis(Canvas& canvas, const PanelFrame& frame, const Results& results) {
   const double bottom = frame.top + frame.height;
   const int32_t count = results.NbPop;
-  const int32_t every = std::max<int32_t>(
-      1, static_cast<int32_t>(std::ceil(count * kNamePitch / frame.width)));
+  // Every name when they fit; otherwise every k-th, k a round number.
+  const double needed = count * kNamePitch / frame.width;
+  const int32_t every = needed <= 1 ? 1 : static_cast<int32_t>(RoundUp(needed));
   canvas.SetColour(kBlack);
   canvas.SetLine(0.5);
   canvas.StrokeLine({frame.left, bottom}, {frame.left + frame.width, bottom});
   double longest = 0;
-  for (int32_t p = 1; p <= count; p += every) {
+  for (int32_t p = every; p <= count; p += every) {
     const double x = frame.X(p);
     canvas.StrokeLine({x, bottom}, {x, bottom + kTickLength});
     const std::string name = canvas.Fitted(results.PopulationNames[p], kTickSize, kLongestName);
@@ -201,7 +202,7 @@ PanelFrame DrawContributionPanel(Canvas& canvas, std::size_t page, double top,
   drawBars(differenceBars, kOrange);
   canvas.SetColour(kBlack);
   canvas.SetLine(kBarLine);
-  const double markWidth = std::max(barWidth, 1.0);
+  const double markWidth = std::max(barWidth, 0.6);
   for (int32_t p = 1; p <= count; ++p) {
     const double y = frame.Y(total[p]);
     canvas.StrokeLine({frame.X(p) - markWidth / 2, y}, {frame.X(p) + markWidth / 2, y});

@@ -20,6 +20,10 @@ struct Ticks {
 // intervals (at least 1). An empty range is widened around its value.
 Ticks NiceTicks(double low, double high, int target);
 
+// The smallest of 1, 2 and 5 times a power of ten that is at least value
+// (> 0): a round stride, e.g. for naming every k-th item.
+double RoundUp(double value);
+
 // A tick value with the given number of decimals; "0" for a value that
 // rounds to zero, whatever its sign.
 std::string TickText(double value, int decimals);

@@ -51,6 +51,13 @@ TEST(NiceTicks, CoverTheRangeWithRoundSteps) {
   }
 }
 
+TEST(NiceTicks, RoundUpGivesTheNextRoundStride) {
+  const std::pair<double, double> cases[] = {{1, 1},    {1.01, 2},  {2, 2},     {2.9, 5},
+                                             {5, 5},    {7.3, 10},  {42.5, 50}, {51, 100},
+                                             {0.3, 0.5}, {0.1, 0.1}};
+  for (const auto& [value, stride] : cases) EXPECT_DOUBLE_EQ(stride, RoundUp(value)) << value;
+}
+
 TEST(NiceTicks, LabelsOfNearlyRoundValuesAndOfZero) {
   EXPECT_EQ("0.3", TickText(0.1 * 3, 1));
   EXPECT_EQ("0", TickText(-0.0, 2));
