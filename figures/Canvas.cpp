@@ -21,6 +21,33 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
+// The text with every byte that does not belong to a well-formed UTF-8
+// character replaced by "?": cairo draws nothing more once it is given
+// malformed text (a name read as Latin-1, say).
+std::string WellFormed(std::string_view text) {
+  std::string result;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2
+                               : byte >= 0xE0 && byte < 0xF0              ? 3
+                               : byte >= 0xF0 && byte < 0xF5              ? 4
+                                                                          : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (valid) {
+      result.append(text.substr(i, length));
+      i += length;
+    } else {
+      result.push_back('?');
+      ++i;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 FigureFormat FormatOfPath(const std::string& path) {
@@ -77,6 +104,11 @@ void Canvas::Finish() {
     if (cairo_surface_write_to_png(surface_.get(), path_.c_str()) != CAIRO_STATUS_SUCCESS) {
       throw EInOutError("cannot write the figure " + path_, errno != 0 ? errno : EIO);
     }
+  }
+  const cairo_status_t drawing = cairo_status(context_.get());
+  if (drawing != CAIRO_STATUS_SUCCESS) {
+    throw EInOutError("cannot draw the figure " + path_ + ": " + cairo_status_to_string(drawing),
+                      EIO);
   }
   context_.reset();
   cairo_surface_finish(surface_.get());
@@ -137,7 +169,7 @@ void Canvas::Text(Point at, std::string_view text, double size, double alignX, d
                   bool vertical, bool bold) {
   cairo_t* context = context_.get();
   SelectFont(size, bold);
-  const std::string owned(text);
+  const std::string owned = WellFormed(text);
   cairo_text_extents_t extents;
   cairo_text_extents(context, owned.c_str(), &extents);
   const double capital = 0.73 * size;  // the height of a capital in DejaVu Sans
@@ -152,7 +184,7 @@ void Canvas::Text(Point at, std::string_view text, double size, double alignX, d
 
 double Canvas::TextWidth(std::string_view text, double size, bool bold) {
   SelectFont(size, bold);
-  const std::string owned(text);
+  const std::string owned = WellFormed(text);
   cairo_text_extents_t extents;
   cairo_text_extents(context_.get(), owned.c_str(), &extents);
   return extents.x_advance;

@@ -360,6 +360,16 @@ TEST(Figures, EachCurveEndsAtItsLastValueAndTheFullOnesAtPb) {
   EXPECT_EQ(12u, bands);
 }
 
+TEST(Figures, ANameThatIsNotUtf8LeavesTheFigureWhole) {
+  TempDir dir;
+  Results results = OneNegative();
+  results.PopulationNames[2] = "caf\xE9 \xC3";  // Latin-1, then a cut UTF-8 character
+  const FigureLayout layout =
+      WriteFigure(dir.File("f.svg"), FigureKind::Contributions, results, nullptr);
+  const auto shapes = ReadSvg(dir.File("f.svg"));
+  ExpectStackedBars(shapes, layout.panels.at(1), results, results.Crs, results.Crd, results.Crt);
+}
+
 TEST(Figures, ThePngHasTheStatedSize) {
   TempDir dir;
   const Results results = OneNegative();
