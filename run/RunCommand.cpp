@@ -38,6 +38,7 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     const Results results = RunAnalysis(table_);
     WriteReport(results, OutputFileName);
     WriteTableFiles(results, tableOutputs, {InputFileName, table_.Warnings});
+    if (resultOutputs) resultOutputs(table_, results);
   } catch (const std::exception& failure) {
     const RunOutcome outcome = ClassifyFailure(failure);
     Notify(RowOf(outcome), &failure);

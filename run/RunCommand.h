@@ -8,9 +8,11 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/Results.h"
 #include "run/Outcomes.h"
 #include "base/Table.h"
 #include "input/ReadOptions.h"
@@ -51,6 +53,10 @@ class RunCommand {
   // Table files to write after the report (report/TableExport.h), each named
   // with its extension .json, .tsv or .csv; none in the window.
   std::vector<std::string> tableOutputs;
+  // Further files made from the table and the results, after the report and
+  // the table files (the figures of vantrel-batch); none in the window. A
+  // failure there ends the press like any other, the report being appended.
+  std::function<void(const InputTable&, const Results&)> resultOutputs;
 
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();

@@ -10,12 +10,15 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 bash scripts/install-deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --target vantrel-plot
+cmake --build "$build" --target vantrel-batch
 mkdir -p docs/figures
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
 for kind in curves contributions diversity; do
-  "$build/bin/vantrel-plot" examples/fifty-populations.txt "docs/figures/$kind.png" --kind "$kind"
+  "$build/bin/vantrel-batch" --quiet --plot "docs/figures/$kind.png" --plot-kind "$kind" \
+    examples/fifty-populations.txt "$report"
 done
-"$build/bin/vantrel-plot" examples/fifty-populations.txt docs/figures/all.svg
-"$build/bin/vantrel-plot" examples/fifty-populations.txt docs/figures/all.pdf
-bash scripts/render-figure.sh "$build/bin/vantrel-plot" docs/figures/all.svg
+"$build/bin/vantrel-batch" --quiet --plot docs/figures/all.svg --plot docs/figures/all.pdf \
+  examples/fifty-populations.txt "$report"
+bash scripts/render-figure.sh "$build/bin/vantrel-batch" docs/figures/all.svg
 ls -l docs/figures

@@ -2,16 +2,17 @@
 # Opens an SVG figure in a real browser: headless Chromium renders it to a
 # PNG, and the render must not be blank: at least 0.5 % of its pixels dark
 # (text, axes) and some in the blue of the bars. Takes a few seconds.
-# Usage: bash scripts/render-figure.sh VANTREL_PLOT [SVG [RENDER.png]]
+# Usage: bash scripts/render-figure.sh VANTREL_BATCH [SVG [RENDER.png]]
 # Without SVG it first draws every figure of the three-by-three fixture.
 set -euo pipefail
-plot=$1
+batch=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 svg=${2:-$work/figure.svg}
 render=${3:-$work/render.png}
 if [ $# -lt 2 ]; then
-  "$plot" "$(dirname "$0")/../tests/fixtures/three-by-three.txt" "$svg"
+  "$batch" --quiet --plot "$svg" "$(dirname "$0")/../tests/fixtures/three-by-three.txt" \
+    "$work/report.txt"
 fi
 # The figure is 241 points (321 CSS pixels) wide; the window holds all of it.
 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars \

@@ -33,6 +33,8 @@ for folder in "${!allowed[@]}"; do
       [[ $included == ../* ]] && ok=0
       # vantrel-batch stays free of the window.
       [[ $included == app/UFPrincipale.h && " $window_files " != *" $file "* ]] && ok=0
+      # The window stays free of the figures (and of cairo).
+      [[ $included == figures/* && " $window_files " == *" $file "* ]] && ok=0
       if [ $ok -eq 0 ]; then
         echo "$file includes \"$included\", which its layer may not use"
         status=1

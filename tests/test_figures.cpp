@@ -2,7 +2,7 @@
 // XML and every bar, mark and curve point is found at the place its value
 // gives (within one pixel at 300 dots per inch); the PNG has the stated
 // size; the PDF has its pages and embeds its font; bad requests fail with
-// their own type and message. Also vantrel-plot from end to end.
+// their own type and message. Also vantrel-batch --plot from end to end.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -446,20 +446,35 @@ TEST(Figures, BadRequestsFailWithTheirOwnMessages) {
                    "cannot create the figure " + nowhere + ": error while writing to output stream");
 }
 
-TEST(PlotProgram, DrawsEveryKindOfTheExampleAndRefusesAnUnknownKind) {
+TEST(BatchPlot, DrawsEveryKindAfterAnUnchangedReport) {
   TempDir dir;
-  const std::string example = std::string(VANTREL_FIXTURES) + "/three-by-three.txt";
+  const std::string input = testing::Fixture("three-by-three.txt");
+  ASSERT_EQ(0, testing::RunBatch({input, dir.File("plain.txt")}).exitStatus);
   for (const char* kind : {"curves", "contributions", "diversity", "all"}) {
     SCOPED_TRACE(kind);
     const std::string figure = dir.File(std::string(kind) + ".svg");
-    const std::string command =
-        std::string(VANTREL_PLOT) + " " + example + " " + figure + " --kind " + kind;
-    EXPECT_EQ(0, std::system(command.c_str()));
+    const std::string report = dir.File(std::string(kind) + ".txt");
+    const testing::BatchRun run = testing::RunBatch(
+        {"--plot", figure, "--plot-kind", kind, input, report, "--plot", dir.File(std::string(kind) + ".png")});
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ("Analysis Complete\n", run.standardOutput);
+    EXPECT_EQ("", run.standardError);
+    EXPECT_EQ(ReadFile(dir.File("plain.txt")), ReadFile(report));
     EXPECT_FALSE(ReadSvg(figure).empty());
+    EXPECT_TRUE(std::filesystem::exists(dir.File(std::string(kind) + ".png")));
   }
-  const std::string wrong =
-      std::string(VANTREL_PLOT) + " " + example + " " + dir.File("x.svg") + " --kind bars 2>/dev/null";
-  EXPECT_EQ(1, WEXITSTATUS(std::system(wrong.c_str())));
+}
+
+TEST(BatchPlot, AFigureThatCannotBeWrittenFailsAfterTheReport) {
+  TempDir dir;
+  const std::string figure = dir.File("missing/f.svg");
+  const testing::BatchRun run =
+      testing::RunBatch({"--plot", figure, testing::Fixture("three-by-three.txt"), dir.File("r.txt")});
+  EXPECT_EQ(RowOf(RunOutcome::InputOutput).exitStatus, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: cannot create the figure " + figure +
+                ": error while writing to output stream\n",
+            run.standardError);
+  EXPECT_FALSE(ReadFile(dir.File("r.txt")).empty());
 }
 
 }  // namespace
