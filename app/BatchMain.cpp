@@ -1,7 +1,7 @@
 // vantrel-batch [OPTIONS] INPUT OUTPUT: one analysis, as if both files had
 // been chosen in the window and "Analysis of data" pressed once, with what a
-// command line adds: table files of the results, how the input is read, and
-// standard input and output as files. Status lines go to standard output (to
+// command line adds: table files and figures of the results, how the input
+// is read, and standard input and output as files. Status lines go to standard output (to
 // standard error when the report goes to standard output, nowhere with
 // --quiet); message boxes and failures go to standard error. Every argument
 // is checked before the run starts: a wrong one ends the program with the
@@ -20,8 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "BatchFigures.h"
 #include "BatchProgress.h"
+#include "base/Errors.h"
 #include "base/Version.h"
+#include "figures/Canvas.h"
 #include "input/ReadOptions.h"
 #include "report/TableExport.h"
 #include "input/TableReader.h"
@@ -44,6 +47,14 @@ constexpr const char* kOptionsText =
     "                  tab- or comma-separated table of the populations in FILE and\n"
     "                  of the totals in FILE with .totals before the extension.\n"
     "                  Repeatable. Written after the report, all whole or none.\n"
+    "  --plot FILE     also draw figures of the results into FILE: SVG, PDF or PNG\n"
+    "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png; one\n"
+    "                  journal column (85 mm) wide. Repeatable. Drawn after the\n"
+    "                  report and the table files.\n"
+    "  --plot-kind curves|contributions|diversity|all\n"
+    "                  the figures of every --plot: rarefaction curves, the\n"
+    "                  contributions to total diversity and richness, diversity\n"
+    "                  and richness per population, or all three (the default)\n"
     "  --format native|delimited\n"
     "                  read INPUT in this format, whatever the rule below says\n"
     "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t);\n"
@@ -110,6 +121,7 @@ struct Arguments {
   std::vector<std::string> tableOutputs;
   bool jackknife = false;
   std::optional<vantrel::BootstrapOptions> bootstrap;
+  vantrel::FigureRequest figures;
   std::string input, output;
 };
 
@@ -162,10 +174,28 @@ std::string TableArgument(const std::string& value) {
   return value;
 }
 
+std::string PlotArgument(const std::string& value) {
+  try {
+    vantrel::FormatOfPath(value);
+  } catch (const vantrel::EFigure&) {
+    throw ArgumentError("--plot '" + value + "': a figure file name ends in .svg, .pdf or .png");
+  }
+  return value;
+}
+
+vantrel::FigureKind PlotKindArgument(const std::string& value) {
+  try {
+    return vantrel::FigureKindByName(value);
+  } catch (const vantrel::EFigure&) {
+    throw ArgumentError("--plot-kind takes curves, contributions, diversity or all, not '" + value +
+                        "'");
+  }
+}
+
 Arguments ParseArguments(int argc, char** argv) {
   enum Option {
     kTable = 1000, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap, kSeed,
-    kLevel, kQuiet, kHelp, kVersion, kRecover
+    kLevel, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind
   };
   static const option kOptionTable[] = {
       {"table", required_argument, nullptr, kTable},  {"format", required_argument, nullptr, kFormat},
@@ -175,6 +205,7 @@ Arguments ParseArguments(int argc, char** argv) {
       {"level", required_argument, nullptr, kLevel},   {"quiet", no_argument, nullptr, kQuiet},
       {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
       {"recover", no_argument, nullptr, kRecover},
+      {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
       {nullptr, 0, nullptr, 0},
   };
   Arguments arguments;
@@ -184,6 +215,8 @@ Arguments ParseArguments(int argc, char** argv) {
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
     switch (option) {
       case kTable: arguments.tableOutputs.push_back(TableArgument(optarg)); break;
+      case kPlot: arguments.figures.paths.push_back(PlotArgument(optarg)); break;
+      case kPlotKind: arguments.figures.kind = PlotKindArgument(optarg); break;
       case kFormat: arguments.readOptions.format = FormatArgument(optarg); break;
       case kSeparator: arguments.readOptions.separator = SeparatorArgument(optarg); break;
       case kTranspose: arguments.readOptions.transpose = true; break;
@@ -301,6 +334,12 @@ int Main(int argc, char** argv) {
     progress.emplace(arguments.quiet || !isatty(STDERR_FILENO) ? nullptr : &std::cerr,
                      arguments.bootstrap->replicates);
     command.bootstrapProgress = [&progress](int32_t done) { (*progress)(done); };
+  }
+  if (!arguments.figures.paths.empty()) {
+    command.resultOutputs = [&figures = arguments.figures](const vantrel::InputTable& table,
+                                                           const vantrel::Results& results) {
+      vantrel::WriteFigures(figures, table, results);
+    };
   }
   return vantrel::RowOf(command.BitBtnAnalyseClick().outcome).exitStatus;
 }

@@ -140,4 +140,11 @@ class EInterrupted : public Exception {
   RunOutcome Outcome() const override { return RunOutcome::Interrupted; }
 };
 
+// A figure that cannot be drawn as asked: a file name without a figure
+// format, an unknown kind of figure, a kind whose values were not given.
+class EFigure : public EArgument {
+ public:
+  using EArgument::EArgument;
+};
+
 }  // namespace vantrel

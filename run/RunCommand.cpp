@@ -59,6 +59,7 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     WriteTableFiles(results, tableOutputs,
                     {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
                      bootstrapSummary ? &*bootstrapSummary : nullptr});
+    if (resultOutputs) resultOutputs(table_, results);
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.
     return Fail(EOutOfMemory("Out of memory"));

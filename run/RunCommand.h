@@ -10,11 +10,13 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/Bootstrap.h"
+#include "analysis/Results.h"
 #include "base/Table.h"
 #include "input/ReadOptions.h"
 #include "run/Outcomes.h"
@@ -69,6 +71,10 @@ class RunCommand {
   bool jackknife = false;
   std::optional<BootstrapOptions> bootstrap;
   BootstrapProgress bootstrapProgress;
+  // Further files made from the table and the results, after the report and
+  // the table files (the figures of vantrel-batch); none in the window. A
+  // failure there ends the press like any other, the report being appended.
+  std::function<void(const InputTable&, const Results&)> resultOutputs;
 
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();

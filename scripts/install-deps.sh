@@ -7,7 +7,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3
-          locales util-linux e2fsprogs)
+          locales util-linux e2fsprogs
+          libcairo2-dev fonts-dejavu-core libxml2-dev chromium)
 if [ "${1:-}" = --fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

@@ -14,8 +14,9 @@ declare -A allowed=(
   [analysis]="base/ analysis/"
   [input]="base/ input/"
   [report]="base/ report/ analysis/Results.h analysis/Statistics.h analysis/Jackknife.h analysis/Bootstrap.h"
+  [figures]="base/ figures/ analysis/Results.h"
   [run]="base/ analysis/ input/ report/ run/"
-  [app]="base/ analysis/ input/ report/ run/ app/"
+  [app]="base/ analysis/ input/ report/ run/ figures/ app/"
 )
 window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp"
 
@@ -32,6 +33,8 @@ for folder in "${!allowed[@]}"; do
       [[ $included == ../* ]] && ok=0
       # vantrel-batch stays free of the window.
       [[ $included == app/UFPrincipale.h && " $window_files " != *" $file "* ]] && ok=0
+      # The window stays free of the figures (and of cairo).
+      [[ $included == figures/* && " $window_files " == *" $file "* ]] && ok=0
       if [ $ok -eq 0 ]; then
         echo "$file includes \"$included\", which its layer may not use"
         status=1

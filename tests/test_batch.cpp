@@ -137,6 +137,9 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
   } cases[] = {
       {{"--table", "t.txt", "IN", "OUT"}, "--table 't.txt': a table file name ends in .json, .tsv or .csv"},
       {{"IN", "OUT", "--table", "t"}, "--table 't': a table file name ends in .json, .tsv or .csv"},
+      {{"--plot", "f.jpg", "IN", "OUT"}, "--plot 'f.jpg': a figure file name ends in .svg, .pdf or .png"},
+      {{"--plot-kind", "bars", "IN", "OUT"},
+       "--plot-kind takes curves, contributions, diversity or all, not 'bars'"},
       {{"--table", "X.json", "--format", "csv", "IN", "OUT"},
        "--format takes native or delimited, not 'csv'"},
       {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab, not '|'"},
@@ -281,8 +284,9 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   EXPECT_EQ("", help.standardError);
   const std::string& text = help.standardOutput;
   EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
-  for (const char* option : {"--table FILE", "--format native|delimited", "--sep SEP", "--transpose",
-                             "--n N", "--quiet", "--help", "--version"}) {
+  for (const char* option : {"--table FILE", "--plot FILE", "--plot-kind curves|contributions|diversity|all",
+                             "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--quiet",
+                             "--help", "--version"}) {
     const std::size_t at = text.find(std::string("\n  ") + option);
     ASSERT_NE(std::string::npos, at) << option;
     EXPECT_NE(std::string::npos, std::string(" \n").find(text[at + 3 + std::strlen(option)])) << option;

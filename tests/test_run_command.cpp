@@ -52,6 +52,29 @@ TEST(RunCommand, AsksForBothFiles) {
   }
 }
 
+TEST(RunCommand, ResultOutputsComeAfterTheReportAndTheirFailureEndsThePress) {
+  Press press;
+  std::string reportSeen;
+  Results resultsSeen;
+  press.command.resultOutputs = [&](const InputTable& table, const Results& results) {
+    EXPECT_EQ(3, table.NbPop);
+    reportSeen = press.Output();
+    resultsSeen = results;
+  };
+  EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
+  EXPECT_EQ(press.Output(), reportSeen);
+  EXPECT_NE(kEarlierOutput, reportSeen);
+  EXPECT_EQ(RunAnalysis(press.command.Table()).Pb, resultsSeen.Pb);
+
+  Press failing;
+  failing.command.resultOutputs = [](const InputTable&, const Results&) {
+    throw EInOutError("cannot write the figure f.png", 28);
+  };
+  EXPECT_EQ(RunOutcome::InputOutput, failing.Run(kGoodTable).outcome);
+  EXPECT_EQ(std::vector<std::string>{"cannot write the figure f.png"}, failing.ui.failureReports);
+  EXPECT_NE(kEarlierOutput, failing.Output());
+}
+
 TEST(RunCommand, FailuresOfTheRead) {
   struct Case {
     const char* name;

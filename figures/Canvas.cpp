@@ -1,0 +1,207 @@
+#include "figures/Canvas.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "base/Errors.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kFontFamily = "DejaVu Sans";
+
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// The text with every byte that does not belong to a well-formed UTF-8
+// character replaced by "?": cairo draws nothing more once it is given
+// malformed text (a name read as Latin-1, say).
+std::string WellFormed(std::string_view text) {
+  std::string result;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2
+                               : byte >= 0xE0 && byte < 0xF0              ? 3
+                               : byte >= 0xF0 && byte < 0xF5              ? 4
+                                                                          : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (valid) {
+      result.append(text.substr(i, length));
+      i += length;
+    } else {
+      result.push_back('?');
+      ++i;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+FigureFormat FormatOfPath(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::string extension = dot == std::string::npos ? "" : Lowercase(path.substr(dot));
+  if (extension == ".svg") return FigureFormat::Svg;
+  if (extension == ".pdf") return FigureFormat::Pdf;
+  if (extension == ".png") return FigureFormat::Png;
+  throw EFigure("a figure file ends in .svg, .pdf or .png: " + path);
+}
+
+int PngPixels(double points) { return static_cast<int>(std::lround(points * kPngDotsPerInch / 72)); }
+
+Canvas::Canvas(const std::string& path, double width, const std::vector<double>& pageHeights)
+    : path_(path), format_(FormatOfPath(path)), width_(width), pageHeights_(pageHeights) {
+  const double stacked = std::accumulate(pageHeights.begin(), pageHeights.end(), 0.0);
+  switch (format_) {
+    case FigureFormat::Svg:
+      surface_.reset(cairo_svg_surface_create(path.c_str(), width, stacked));
+      break;
+    case FigureFormat::Pdf:
+      surface_.reset(cairo_pdf_surface_create(path.c_str(), width, pageHeights.at(0)));
+      break;
+    case FigureFormat::Png:
+      surface_.reset(
+          cairo_image_surface_create(CAIRO_FORMAT_RGB24, PngPixels(width), PngPixels(stacked)));
+      break;
+  }
+  Check("cannot create");
+  context_.reset(cairo_create(surface_.get()));
+  if (format_ == FigureFormat::Png) {
+    cairo_scale(context_.get(), kPngDotsPerInch / 72, kPngDotsPerInch / 72);
+    SetColour({1, 1, 1});
+    cairo_paint(context_.get());
+  }
+  cairo_set_line_cap(context_.get(), CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(context_.get(), CAIRO_LINE_JOIN_ROUND);
+}
+
+double Canvas::BeginPage(std::size_t index) {
+  if (format_ == FigureFormat::Pdf) {
+    if (index > 0) {
+      cairo_show_page(context_.get());
+      cairo_pdf_surface_set_size(surface_.get(), width_, pageHeights_.at(index));
+    }
+    return 0;
+  }
+  return std::accumulate(pageHeights_.begin(), pageHeights_.begin() + static_cast<std::ptrdiff_t>(index), 0.0);
+}
+
+void Canvas::Finish() {
+  if (format_ == FigureFormat::Png) {
+    cairo_surface_flush(surface_.get());
+    if (cairo_surface_write_to_png(surface_.get(), path_.c_str()) != CAIRO_STATUS_SUCCESS) {
+      throw EInOutError("cannot write the figure " + path_, errno != 0 ? errno : EIO);
+    }
+  }
+  const cairo_status_t drawing = cairo_status(context_.get());
+  if (drawing != CAIRO_STATUS_SUCCESS) {
+    throw EInOutError("cannot draw the figure " + path_ + ": " + cairo_status_to_string(drawing),
+                      EIO);
+  }
+  context_.reset();
+  cairo_surface_finish(surface_.get());
+  Check("cannot write");
+}
+
+void Canvas::Check(const char* what) const {
+  const cairo_status_t status = cairo_surface_status(surface_.get());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw EInOutError(std::string(what) + " the figure " + path_ + ": " +
+                          cairo_status_to_string(status),
+                      EIO);
+  }
+}
+
+void Canvas::SetColour(Colour colour, double alpha) {
+  cairo_set_source_rgba(context_.get(), colour.red, colour.green, colour.blue, alpha);
+}
+
+void Canvas::SetLine(double width, const std::vector<double>& dashes) {
+  cairo_set_line_width(context_.get(), width);
+  cairo_set_dash(context_.get(), dashes.data(), static_cast<int>(dashes.size()), 0);
+}
+
+void Canvas::FillRectangle(double x, double y, double width, double height) {
+  cairo_rectangle(context_.get(), x, y, width, height);
+  cairo_fill(context_.get());
+}
+
+void Canvas::StrokeLine(Point from, Point to) { StrokePolyline({from, to}); }
+
+void Canvas::StrokePolyline(const std::vector<Point>& points) {
+  if (points.empty()) return;
+  cairo_move_to(context_.get(), points[0].x, points[0].y);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    cairo_line_to(context_.get(), points[i].x, points[i].y);
+  }
+  cairo_stroke(context_.get());
+}
+
+void Canvas::FillPolygon(const std::vector<Point>& points) {
+  if (points.empty()) return;
+  cairo_move_to(context_.get(), points[0].x, points[0].y);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    cairo_line_to(context_.get(), points[i].x, points[i].y);
+  }
+  cairo_close_path(context_.get());
+  cairo_fill(context_.get());
+}
+
+void Canvas::SelectFont(double size, bool bold) {
+  cairo_select_font_face(context_.get(), kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(context_.get(), size);
+}
+
+void Canvas::Text(Point at, std::string_view text, double size, double alignX, double alignY,
+                  bool vertical, bool bold) {
+  cairo_t* context = context_.get();
+  SelectFont(size, bold);
+  const std::string owned = WellFormed(text);
+  cairo_text_extents_t extents;
+  cairo_text_extents(context, owned.c_str(), &extents);
+  const double capital = 0.73 * size;  // the height of a capital in DejaVu Sans
+  cairo_save(context);
+  cairo_translate(context, at.x, at.y);
+  if (vertical) cairo_rotate(context, -std::numbers::pi / 2);
+  cairo_move_to(context, -alignX * extents.x_advance, alignY * capital);
+  cairo_show_text(context, owned.c_str());
+  cairo_new_path(context);
+  cairo_restore(context);
+}
+
+double Canvas::TextWidth(std::string_view text, double size, bool bold) {
+  SelectFont(size, bold);
+  const std::string owned = WellFormed(text);
+  cairo_text_extents_t extents;
+  cairo_text_extents(context_.get(), owned.c_str(), &extents);
+  return extents.x_advance;
+}
+
+std::string Canvas::Fitted(std::string_view text, double size, double width) {
+  if (TextWidth(text, size) <= width) return std::string(text);
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  std::size_t length = text.size();
+  while (length > 0) {
+    --length;
+    // Cut only before the first byte of a UTF-8 character.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    std::string cut = std::string(text.substr(0, length)).append(kEllipsis);
+    if (TextWidth(cut, size) <= width) return cut;
+  }
+  return std::string(kEllipsis);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,78 @@
+// Figures of one run for publication: rarefaction curves, the contributions
+// of each population to total diversity and richness, and the diversity and
+// richness of each population. They draw values already computed (the
+// results of a run and the rarefaction curve) and compute none of their
+// own. 85 mm wide (one journal column), text of 8 and 9 points, colours of
+// the Okabe-Ito palette; SVG, PDF or PNG (300 dots per inch) by the file's
+// extension. Large tables stay small and quick: population names are thinned
+// to those that fit, curves keep at most two points per point of width.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Results.h"
+
+namespace vantrel {
+
+// Values over the subsample size g, index g from 1 to n, index 0 unused;
+// empty where a value is undefined (a sample smaller than g).
+using CurveValues = std::vector<std::optional<double>>;
+
+struct CurveSeries {
+  std::string Name;
+  CurveValues Values;          // the expected number of alleles among g genes
+  CurveValues StandardErrors;  // empty vector when there are none
+};
+
+// The rarefaction curves to draw: each population's, in input order (index
+// 0 unused, like the results), and the pooled sample's.
+struct CurvePlotInput {
+  int32_t LargestSize = 0;  // n
+  std::vector<CurveSeries> Populations;
+  CurveSeries Pooled;
+};
+
+enum class FigureKind { Curves, Contributions, Diversity, All };
+
+// "curves", "contributions", "diversity" or "all"; raises EFigure for any
+// other name.
+FigureKind FigureKindByName(const std::string& name);
+
+struct FigureOptions {
+  bool errorBands = true;  // +- one standard error around each curve, where given
+  // Up to this many populations the curves have a legend of every name;
+  // above it only the three highest and the three lowest are named.
+  std::size_t legendLimit = 30;
+};
+
+// Where one panel was drawn: its plot area in points from the top left of
+// its page, and the values at the area's edges. The bars, markers and
+// curves of a panel lie at X(value) and Y(value); a population's bar is
+// centred at X(its number).
+struct PanelFrame {
+  std::string name;  // the statistics it shows: "Cs Cd Ct", "Crs Crd Crt", "Hk", "Pb", "Pb(g)"
+  std::size_t page;
+  double left, top, width, height;
+  double xLow, xHigh, yLow, yHigh;
+  double X(double value) const { return left + (value - xLow) / (xHigh - xLow) * width; }
+  double Y(double value) const { return top + height - (value - yLow) / (yHigh - yLow) * height; }
+};
+
+struct FigureLayout {
+  double width = 0;                // points
+  std::vector<double> pageHeights;  // points; SVG and PNG stack the pages on one
+  std::vector<PanelFrame> panels;  // in SVG and PNG, `top` counts from the top of the stack
+};
+
+// Draws the figures of `kind` into the file at path: Curves needs `curves`,
+// All draws the curves only when they are given. Raises EFigure when the
+// path has no figure extension or the curves are asked for and missing,
+// EInOutError when the file cannot be written.
+FigureLayout WriteFigure(const std::string& path, FigureKind kind, const Results& results,
+                         const CurvePlotInput* curves, const FigureOptions& options = {});
+
+}  // namespace vantrel

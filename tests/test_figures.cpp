@@ -1,0 +1,481 @@
+// The figures: read back from the files they write. The SVG is parsed as
+// XML and every bar, mark and curve point is found at the place its value
+// gives (within one pixel at 300 dots per inch); the PNG has the stated
+// size; the PDF has its pages and embeds its font; bad requests fail with
+// their own type and message. Also vantrel-batch --plot from end to end.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "figures/Canvas.h"
+#include "figures/Figures.h"
+#include "figures/Palette.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+constexpr double kPixel = 72 / kPngDotsPerInch;  // one PNG pixel, in points
+
+// One drawn shape of an SVG as cairo writes it: its style and the points
+// of its path (M, L and C coordinates, in order).
+struct Shape {
+  std::map<std::string, std::string> style;
+  std::vector<Point> points;
+  double Left() const { return Extreme([](Point p) { return p.x; }, std::less<>()); }
+  double Right() const { return Extreme([](Point p) { return p.x; }, std::greater<>()); }
+  double Top() const { return Extreme([](Point p) { return p.y; }, std::less<>()); }
+  double Bottom() const { return Extreme([](Point p) { return p.y; }, std::greater<>()); }
+  template <typename Get, typename Better>
+  double Extreme(Get get, Better better) const {
+    double best = get(points.at(0));
+    for (Point p : points) best = better(get(p), best) ? get(p) : best;
+    return best;
+  }
+  // The fill or stroke colour, when it is this palette colour.
+  bool Is(const char* property, Colour colour) const {
+    const auto found = style.find(property);
+    double red, green, blue;
+    if (found == style.end() ||
+        std::sscanf(found->second.c_str(), "rgb(%lf%%,%lf%%,%lf%%)", &red, &green, &blue) != 3) {
+      return false;
+    }
+    return std::fabs(red / 100 - colour.red) < 0.006 && std::fabs(green / 100 - colour.green) < 0.006 &&
+           std::fabs(blue / 100 - colour.blue) < 0.006;
+  }
+  std::string Style(const std::string& key) const {
+    const auto found = style.find(key);
+    return found == style.end() ? "" : found->second;
+  }
+  double StrokeWidth() const { return style.count("stroke-width") ? std::stod(style.at("stroke-width")) : 0; }
+  bool Within(const PanelFrame& frame) const {
+    return Left() >= frame.left - 2 && Right() <= frame.left + frame.width + 2 &&
+           Top() >= frame.top - 2 && Bottom() <= frame.top + frame.height + 2;
+  }
+};
+
+struct XmlFree {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+void CollectShapes(xmlNode* node, std::vector<Shape>& shapes) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    const std::string name = reinterpret_cast<const char*>(node->name);
+    if (name == "defs") continue;  // the glyphs
+    if (name == "path") {
+      Shape shape;
+      xmlChar* style = xmlGetProp(node, BAD_CAST "style");
+      xmlChar* path = xmlGetProp(node, BAD_CAST "d");
+      std::istringstream styleText(reinterpret_cast<const char*>(style));
+      std::string entry;
+      while (std::getline(styleText, entry, ';')) {
+        const std::size_t colon = entry.find(':');
+        if (colon == std::string::npos) continue;
+        const std::size_t start = entry.find_first_not_of(' ');
+        shape.style[entry.substr(start, colon - start)] = entry.substr(colon + 1);
+      }
+      std::istringstream pathText(reinterpret_cast<const char*>(path));
+      std::string token;
+      while (pathText >> token) {
+        if (token == "Z") continue;
+        const int pairs = token == "C" ? 3 : 1;
+        for (int i = 0; i < pairs; ++i) {
+          Point point;
+          pathText >> point.x >> point.y;
+          shape.points.push_back(point);
+        }
+      }
+      xmlFree(style);
+      xmlFree(path);
+      shapes.push_back(shape);
+    }
+    CollectShapes(node->children, shapes);
+  }
+}
+
+// Every shape drawn in an SVG file, in drawing order; fails the test when
+// the file is not well-formed XML.
+std::vector<Shape> ReadSvg(const std::string& path) {
+  std::unique_ptr<xmlDoc, XmlFree> document(
+      xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  EXPECT_NE(nullptr, document) << path << " is not well-formed XML";
+  std::vector<Shape> shapes;
+  if (document) CollectShapes(xmlDocGetRootElement(document.get()), shapes);
+  return shapes;
+}
+
+// The shapes of a panel filled (or stroked) with a colour, in drawing order.
+std::vector<Shape> Filled(const std::vector<Shape>& shapes, const PanelFrame& frame, Colour colour) {
+  std::vector<Shape> found;
+  for (const Shape& shape : shapes) {
+    if (shape.Is("fill", colour) && shape.Within(frame)) found.push_back(shape);
+  }
+  return found;
+}
+
+std::vector<Shape> Stroked(const std::vector<Shape>& shapes, const PanelFrame& frame, Colour colour,
+                           double width) {
+  std::vector<Shape> found;
+  for (const Shape& shape : shapes) {
+    if (shape.Is("stroke", colour) && shape.StrokeWidth() == width && shape.Within(frame)) {
+      found.push_back(shape);
+    }
+  }
+  return found;
+}
+
+const PanelFrame& Panel(const FigureLayout& layout, const std::string& name) {
+  for (const PanelFrame& frame : layout.panels) {
+    if (frame.name == name) return frame;
+  }
+  throw std::runtime_error("no panel " + name);
+}
+
+// A table of 12 populations with varied sample sizes and allele spectra,
+// and a second-last population much larger than the rest.
+InputTable TwelvePopulations() {
+  InputTable table;
+  table.NbAll = 7;
+  table.NbPop = 12;
+  table.RarefactionSize = 6;
+  table.Counts = Rtens4(8, 13);
+  for (int32_t p = 1; p <= 12; ++p) {
+    for (int32_t a = 1; a <= 7; ++a) {
+      table.Counts[a][p] = static_cast<double>((p * 7 + a * a * 3) % (a + p % 4 + 2)) +
+                           (p == 11 ? 20.0 : 0.0);
+    }
+  }
+  return table;
+}
+
+// Results with hand-made contributions, of which exactly one is negative:
+// the third population's Cs and Crs.
+Results OneNegative() {
+  Results results;
+  results.NbPop = 4;
+  results.RarefactionSize = 10;
+  results.PopulationNames = {"", "north", "east", "south", "west"};
+  results.Cs = {0, 0.010, 0.020, -0.015, 0.005};
+  results.Cd = {0, 0.002, 0.004, 0.001, 0.003};
+  results.Crs = results.Cs;
+  results.Crd = results.Cd;
+  results.Ct = results.Crt = {0, 0.012, 0.024, -0.014, 0.008};
+  results.Hk = {0, 0.5, 0.6, 0.7, 0.8};
+  results.VarHk = {0, 0.001, 0, 0.002, 0.001};
+  results.Pb = {0, 3, 4, 5, 6};
+  results.hS = 0.65;
+  results.RS = 4.5;
+  return results;
+}
+
+// A stacked bar's value range: the within part from zero, the
+// differentiation part on top of it when both have one sign, from zero
+// otherwise.
+std::pair<double, double> WithinRange(double within) { return {std::min(0.0, within), std::max(0.0, within)}; }
+std::pair<double, double> DifferenceRange(double within, double difference) {
+  const double base = (within >= 0) == (difference >= 0) ? within : 0;
+  return {std::min(base, base + difference), std::max(base, base + difference)};
+}
+
+// Checks one panel of stacked bars against the values it shows.
+void ExpectStackedBars(const std::vector<Shape>& shapes, const PanelFrame& frame,
+                       const Results& results, const Rtens3& within, const Rtens3& difference,
+                       const Rtens3& total) {
+  const auto withinBars = Filled(shapes, frame, kBlue);
+  const auto differenceBars = Filled(shapes, frame, kOrange);
+  const auto marks = Stroked(shapes, frame, kBlack, 0.8);
+  ASSERT_EQ(static_cast<std::size_t>(results.NbPop), withinBars.size()) << frame.name;
+  ASSERT_EQ(static_cast<std::size_t>(results.NbPop), differenceBars.size()) << frame.name;
+  ASSERT_EQ(static_cast<std::size_t>(results.NbPop), marks.size()) << frame.name;
+  for (int32_t p = 1; p <= results.NbPop; ++p) {
+    SCOPED_TRACE(frame.name + " population " + std::to_string(p));
+    const Shape& bar = withinBars[p - 1];
+    EXPECT_NEAR(frame.X(p), (bar.Left() + bar.Right()) / 2, kPixel);
+    EXPECT_NEAR(frame.Y(WithinRange(within[p]).second), bar.Top(), kPixel);
+    EXPECT_NEAR(frame.Y(WithinRange(within[p]).first), bar.Bottom(), kPixel);
+    const Shape& upper = differenceBars[p - 1];
+    const auto range = DifferenceRange(within[p], difference[p]);
+    EXPECT_NEAR(frame.X(p), (upper.Left() + upper.Right()) / 2, kPixel);
+    EXPECT_NEAR(frame.Y(range.second), upper.Top(), kPixel);
+    EXPECT_NEAR(frame.Y(range.first), upper.Bottom(), kPixel);
+    EXPECT_NEAR(frame.X(p), (marks[p - 1].Left() + marks[p - 1].Right()) / 2, kPixel);
+    EXPECT_NEAR(frame.Y(total[p]), marks[p - 1].Top(), kPixel);
+  }
+}
+
+// Checks one panel of square marks against the values it shows.
+void ExpectMarks(const std::vector<Shape>& shapes, const PanelFrame& frame, const Results& results,
+                 const Rtens3& values, Colour colour) {
+  std::vector<Shape> marks;
+  for (const Shape& shape : Filled(shapes, frame, colour)) {
+    if (shape.style.count("stroke-width") == 0) marks.push_back(shape);
+  }
+  ASSERT_EQ(static_cast<std::size_t>(results.NbPop), marks.size()) << frame.name;
+  for (int32_t p = 1; p <= results.NbPop; ++p) {
+    SCOPED_TRACE(frame.name + " population " + std::to_string(p));
+    EXPECT_NEAR(frame.X(p), (marks[p - 1].Left() + marks[p - 1].Right()) / 2, kPixel);
+    EXPECT_NEAR(frame.Y(values[p]), (marks[p - 1].Top() + marks[p - 1].Bottom()) / 2, kPixel);
+  }
+}
+
+TEST(Figures, EveryBarAndMarkLiesWhereItsValueGives) {
+  TempDir dir;
+  const Results results = RunAnalysis(TwelvePopulations());
+  const FigureLayout layout =
+      WriteFigure(dir.File("f.svg"), FigureKind::All, results, nullptr);
+  const auto shapes = ReadSvg(dir.File("f.svg"));
+  ASSERT_EQ(4u, layout.panels.size());
+  ExpectStackedBars(shapes, Panel(layout, "Cs Cd Ct"), results, results.Cs, results.Cd, results.Ct);
+  ExpectStackedBars(shapes, Panel(layout, "Crs Crd Crt"), results, results.Crs, results.Crd,
+                    results.Crt);
+  ExpectMarks(shapes, Panel(layout, "Hk"), results, results.Hk, kBlue);
+  ExpectMarks(shapes, Panel(layout, "Pb"), results, results.Pb, kBluishGreen);
+}
+
+TEST(Figures, ANegativeContributionHangsBelowTheZeroLine) {
+  TempDir dir;
+  const Results results = OneNegative();
+  const FigureLayout layout =
+      WriteFigure(dir.File("f.svg"), FigureKind::Contributions, results, nullptr);
+  const auto shapes = ReadSvg(dir.File("f.svg"));
+  for (const PanelFrame& frame : layout.panels) {
+    SCOPED_TRACE(frame.name);
+    // The drawn zero line: the one black line of width 0.5 across the panel.
+    std::vector<Shape> zero;
+    for (const Shape& line : Stroked(shapes, frame, kBlack, 0.5)) {
+      const bool across = line.Right() - line.Left() >= frame.width - kPixel;
+      const bool xAxis = std::fabs(line.Top() - (frame.top + frame.height)) < kPixel;
+      if (across && !xAxis) zero.push_back(line);
+    }
+    ASSERT_EQ(1u, zero.size());
+    const double zeroY = zero[0].Top();
+    const auto bars = Filled(shapes, frame, kBlue);
+    ASSERT_EQ(4u, bars.size());
+    for (int32_t p = 1; p <= 4; ++p) {
+      SCOPED_TRACE(p);
+      if (p == 3) {
+        EXPECT_NEAR(zeroY, bars[p - 1].Top(), kPixel);
+        EXPECT_GT(bars[p - 1].Bottom(), zeroY + 10);
+      } else {
+        EXPECT_NEAR(zeroY, bars[p - 1].Bottom(), kPixel);
+        EXPECT_LT(bars[p - 1].Top(), zeroY - 1);
+      }
+    }
+    ExpectStackedBars(shapes, frame, results, results.Cs, results.Cd, results.Ct);
+  }
+}
+
+// Rarefied richness of one sample computed apart from the program, as
+// C(N - c, g) / C(N, g) summed through logarithms of factorials.
+double Richness(const std::vector<int>& counts, int g) {
+  const int total = std::accumulate(counts.begin(), counts.end(), 0);
+  auto logChoose = [](int n, int k) { return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0); };
+  double richness = 0;
+  for (int c : counts) {
+    richness += total - c < g ? 1.0 : 1.0 - std::exp(logChoose(total - c, g) - logChoose(total, g));
+  }
+  return richness;
+}
+
+// The curves of a table, each population's up to its own sample size and
+// the pooled one up to n, with standard errors of a tenth of a gene.
+CurvePlotInput CurvesOf(const InputTable& table, const Results& results) {
+  CurvePlotInput curves;
+  curves.LargestSize = table.RarefactionSize;
+  const std::size_t size = static_cast<std::size_t>(table.RarefactionSize) + 1;
+  curves.Populations.resize(static_cast<std::size_t>(table.NbPop) + 1);
+  std::vector<int> pooled(static_cast<std::size_t>(table.NbAll));
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    std::vector<int> counts;
+    for (int32_t a = 1; a <= table.NbAll; ++a) {
+      counts.push_back(static_cast<int>(table.Counts[a][p]));
+      pooled[a - 1] += counts.back();
+    }
+    CurveSeries& series = curves.Populations[p];
+    series.Name = results.PopulationNames[p];
+    series.Values.resize(size);
+    series.StandardErrors.resize(size);
+    const int genes = std::accumulate(counts.begin(), counts.end(), 0);
+    for (int g = 1; g < static_cast<int>(size) && g <= genes; ++g) {
+      series.Values[g] = Richness(counts, g);
+      series.StandardErrors[g] = 0.1;
+    }
+  }
+  curves.Pooled.Values.resize(size);
+  for (int g = 1; g < static_cast<int>(size); ++g) curves.Pooled.Values[g] = Richness(pooled, g);
+  return curves;
+}
+
+TEST(Figures, EachCurveEndsAtItsLastValueAndTheFullOnesAtPb) {
+  TempDir dir;
+  InputTable table = TwelvePopulations();
+  table.RarefactionSize = 12;  // above the sample sizes of two populations (10 genes)
+  const Results results = RunAnalysis(table);
+  const CurvePlotInput curves = CurvesOf(table, results);
+  const FigureLayout layout = WriteFigure(dir.File("c.svg"), FigureKind::Curves, results, &curves);
+  const auto shapes = ReadSvg(dir.File("c.svg"));
+  const PanelFrame& frame = Panel(layout, "Pb(g)");
+  std::vector<Shape> lines;
+  for (const Shape& shape : shapes) {
+    if (shape.Style("fill") == "none" && shape.StrokeWidth() == 1 && shape.Within(frame)) {
+      lines.push_back(shape);
+    }
+  }
+  ASSERT_EQ(12u, lines.size());
+  int shortOnes = 0;
+  for (int32_t p = 1; p <= 12; ++p) {
+    SCOPED_TRACE(p);
+    const Point last = lines[p - 1].points.back();
+    if (results.N[p] >= 12) {
+      EXPECT_NEAR(frame.X(12), last.x, kPixel);
+      EXPECT_NEAR(frame.Y(results.Pb[p]), last.y, kPixel);
+    } else {
+      ++shortOnes;
+      EXPECT_NEAR(frame.X(results.N[p]), last.x, kPixel);
+      EXPECT_NEAR(frame.Y(*curves.Populations[p].Values[static_cast<std::size_t>(results.N[p])]),
+                  last.y, kPixel);
+    }
+    EXPECT_NEAR(frame.X(1), lines[p - 1].points.front().x, kPixel);
+  }
+  EXPECT_EQ(2, shortOnes) << "populations smaller than n";
+  const auto pooled = Stroked(shapes, frame, kBlack, 1.6);
+  ASSERT_EQ(1u, pooled.size());
+  EXPECT_NEAR(frame.Y(results.Pbt), pooled[0].points.back().y, kPixel);
+  // One band per population, filled behind its curve.
+  std::size_t bands = 0;
+  for (const Shape& shape : shapes) bands += shape.Style("fill-opacity") == "0.15" ? 1 : 0;
+  EXPECT_EQ(12u, bands);
+}
+
+TEST(Figures, ANameThatIsNotUtf8LeavesTheFigureWhole) {
+  TempDir dir;
+  Results results = OneNegative();
+  results.PopulationNames[2] = "caf\xE9 \xC3";  // Latin-1, then a cut UTF-8 character
+  const FigureLayout layout =
+      WriteFigure(dir.File("f.svg"), FigureKind::Contributions, results, nullptr);
+  const auto shapes = ReadSvg(dir.File("f.svg"));
+  ExpectStackedBars(shapes, layout.panels.at(1), results, results.Crs, results.Crd, results.Crt);
+}
+
+TEST(Figures, ThePngHasTheStatedSize) {
+  TempDir dir;
+  const Results results = OneNegative();
+  const FigureLayout layout =
+      WriteFigure(dir.File("f.png"), FigureKind::Diversity, results, nullptr);
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(
+      cairo_image_surface_create_from_png(dir.File("f.png").c_str()), cairo_surface_destroy);
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(image.get()));
+  EXPECT_EQ(1004, cairo_image_surface_get_width(image.get()));  // 85 mm at 300 dpi
+  EXPECT_EQ(PngPixels(layout.pageHeights.at(0)), cairo_image_surface_get_height(image.get()));
+}
+
+TEST(Figures, ThePdfHasAPageForEachKindAndEmbedsItsFont) {
+  TempDir dir;
+  const Results results = OneNegative();
+  WriteFigure(dir.File("f.pdf"), FigureKind::All, results, nullptr);
+  const std::string pdf = ReadFile(dir.File("f.pdf"));
+  EXPECT_EQ(0u, pdf.rfind("%PDF", 0));
+  EXPECT_NE(std::string::npos, pdf.find("/Count 2"));
+  EXPECT_NE(std::string::npos, pdf.find("DejaVuSans"));
+  EXPECT_NE(std::string::npos, pdf.find("/FontFile"));
+}
+
+TEST(Figures, TheSvgDrawsItsTextAsGlyphShapes) {
+  TempDir dir;
+  WriteFigure(dir.File("f.svg"), FigureKind::Diversity, OneNegative(), nullptr);
+  const std::string svg = ReadFile(dir.File("f.svg"));
+  EXPECT_EQ(std::string::npos, svg.find("<text"));
+  EXPECT_NE(std::string::npos, svg.find("<symbol"));
+}
+
+TEST(Figures, AThousandPopulationsGiveASmallFile) {
+  TempDir dir;
+  Results results;
+  results.NbPop = 1000;
+  results.RarefactionSize = 100;
+  results.PopulationNames.push_back("");
+  for (Rtens3* field : {&results.Cs, &results.Cd, &results.Ct, &results.Crs, &results.Crd,
+                        &results.Crt, &results.Hk, &results.VarHk, &results.Pb}) {
+    field->assign(1001, 0);
+  }
+  for (int32_t p = 1; p <= 1000; ++p) {
+    results.PopulationNames.push_back("population number " + std::to_string(p));
+    // No value so close to zero that its bar would vanish (cairo writes no
+    // empty shape).
+    results.Cs[p] = (p % 7 - 2.5) / 1000;
+    results.Cd[p] = (p % 5 - 1.5) / 2000;
+    results.Ct[p] = results.Cs[p] + results.Cd[p];
+    results.Crs[p] = results.Cs[p];
+    results.Crd[p] = results.Cd[p];
+    results.Crt[p] = results.Ct[p];
+    results.Hk[p] = 0.8 + std::sin(p) / 10;
+    results.VarHk[p] = 1e-4;
+    results.Pb[p] = 20 + std::cos(p);
+  }
+  const FigureLayout layout = WriteFigure(dir.File("f.svg"), FigureKind::All, results, nullptr);
+  EXPECT_LT(std::filesystem::file_size(dir.File("f.svg")), 3'000'000u);
+  const auto shapes = ReadSvg(dir.File("f.svg"));
+  ExpectStackedBars(shapes, Panel(layout, "Cs Cd Ct"), results, results.Cs, results.Cd, results.Ct);
+}
+
+TEST(Figures, BadRequestsFailWithTheirOwnMessages) {
+  TempDir dir;
+  const Results results = OneNegative();
+  EXPECT_THROW_MSG(FormatOfPath("figure.jpg"), EFigure,
+                   "a figure file ends in .svg, .pdf or .png: figure.jpg");
+  EXPECT_EQ(FigureFormat::Png, FormatOfPath("Figure.PNG"));
+  EXPECT_THROW_MSG(FigureKindByName("bars"), EFigure,
+                   "the kind of figure is curves, contributions, diversity or all, not bars");
+  EXPECT_THROW_MSG(WriteFigure(dir.File("f.svg"), FigureKind::Curves, results, nullptr), EFigure,
+                   "the curves figure needs the rarefaction curves");
+  const std::string nowhere = dir.File("missing/f.pdf");
+  EXPECT_THROW_MSG(WriteFigure(nowhere, FigureKind::Diversity, results, nullptr), EInOutError,
+                   "cannot create the figure " + nowhere + ": error while writing to output stream");
+}
+
+TEST(BatchPlot, DrawsEveryKindAfterAnUnchangedReport) {
+  TempDir dir;
+  const std::string input = testing::Fixture("three-by-three.txt");
+  ASSERT_EQ(0, testing::RunBatch({input, dir.File("plain.txt")}).exitStatus);
+  for (const char* kind : {"curves", "contributions", "diversity", "all"}) {
+    SCOPED_TRACE(kind);
+    const std::string figure = dir.File(std::string(kind) + ".svg");
+    const std::string report = dir.File(std::string(kind) + ".txt");
+    const testing::BatchRun run = testing::RunBatch(
+        {"--plot", figure, "--plot-kind", kind, input, report, "--plot", dir.File(std::string(kind) + ".png")});
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ("Analysis Complete\n", run.standardOutput);
+    EXPECT_EQ("", run.standardError);
+    EXPECT_EQ(ReadFile(dir.File("plain.txt")), ReadFile(report));
+    EXPECT_FALSE(ReadSvg(figure).empty());
+    EXPECT_TRUE(std::filesystem::exists(dir.File(std::string(kind) + ".png")));
+  }
+}
+
+TEST(BatchPlot, AFigureThatCannotBeWrittenFailsAfterTheReport) {
+  TempDir dir;
+  const std::string figure = dir.File("missing/f.svg");
+  const testing::BatchRun run =
+      testing::RunBatch({"--plot", figure, testing::Fixture("three-by-three.txt"), dir.File("r.txt")});
+  EXPECT_EQ(RowOf(RunOutcome::InputOutput).exitStatus, run.exitStatus);
+  EXPECT_EQ("vantrel-batch: cannot create the figure " + figure +
+                ": error while writing to output stream\n",
+            run.standardError);
+  EXPECT_FALSE(ReadFile(dir.File("r.txt")).empty());
+}
+
+}  // namespace
+}  // namespace vantrel
