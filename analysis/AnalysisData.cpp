@@ -34,20 +34,22 @@ void EnsureMemoryFor(int32_t nbAll, int32_t nbPop) {
                        " alleles cannot be allocated");
   }
   // What a run keeps at once at its largest, for either engine: the table
-  // and the absence probabilities of the populations all along, plus
-  // - literal: the work matrices of the richness-without stage (two real,
-  //   one integer), or later the matrix of pair identities;
-  // - fast: the mean frequencies without p (kept from the richness-without
-  //   stage to the pair stage) and the matrix of extended pair terms;
+  // all along, plus
+  // - literal: the absence probabilities of the populations, and the work
+  //   matrices of the richness-without stage (two real, one integer), or
+  //   later the matrix of pair identities;
+  // - fast: the mean frequencies without p (during the richness-without
+  //   stage), or later the triangle of pair identities;
   // plus the vectors (and the reader's group of 64 populations) and, for the
   // fast engine, a few buffers per thread over the alleles and the
-  // populations and a tile of pair identities.
+  // populations (the increment tables of the running sums: 8 of 37 bytes per
+  // population) and a tile of pair identities.
   const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
   const long double pairs = (nbPop + 1.0L) * (nbPop + 1.0L);
   const long double literal = cells * (8 + 8 + 8 + 8 + 4) + pairs * 8;
-  const long double fast = cells * (8 + 8 + 8) + pairs * sizeof(Extended);
+  const long double fast = cells * 8 + std::max(cells * 8, pairs / 2 * 8);
   const long double vectors = (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * (4 + 64);
-  const long double perThread = (nbAll + 1.0L) * 24 + (nbPop + 1.0L) * 32 + (1 << 17);
+  const long double perThread = (nbAll + 1.0L) * 24 * 64 + (nbPop + 1.0L) * (32 + 8 * 37) + (1 << 17);
   const long double bytes = std::max(literal, fast) + vectors + perThread * WorkerThreads();
   const long double available =
       static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
@@ -86,15 +88,24 @@ void RunStages(AnalysisData& data, Engine engine) {
     ComputeGeneDiversity(data);
     ComputePairDiversity(data);
   } else {
+    // Nothing after the richness stage reads the absence probabilities: the
+    // fast stage sums Pb as they come and keeps none.
+    data.AbsentProb = Rtens4();
     FastRarefyPopulations(data);
     CountsToFrequencies(data);
     RarefyTotal(data);
-    // The mean frequencies without p serve two stages; the frequencies do
-    // not change between them.
-    const Rtens4 meanFreqWithout = FastMeanFrequencyWithout(data);
-    FastRarefyWithoutPopulation(data, meanFreqWithout);
+    // The mean frequencies without p serve two stages (the frequencies do
+    // not change between them); they are dropped before the gene diversity
+    // stage builds its pair identities, with what the pair stage needs of
+    // them summed beforehand.
+    Rtens3 poolIdentitySums;
+    {
+      const Rtens4 meanFreqWithout = FastMeanFrequencyWithout(data);
+      poolIdentitySums = FastPoolIdentitySums(data, meanFreqWithout);
+      FastRarefyWithoutPopulation(data, meanFreqWithout);
+    }
     FastComputeGeneDiversity(data);
-    ComputePairDiversityFrom(data, meanFreqWithout);
+    FastComputePairDiversity(data, poolIdentitySums);
   }
   ComputeHkVariance(data);
 }

@@ -24,6 +24,9 @@ constexpr std::size_t kProductsAtOnce = 8;
 constexpr int64_t kSamplesPerBlock = 8;
 // Samples per block when the values taken are gathered.
 constexpr int64_t kSamplesPerScan = 64;
+// Pools without a population per window: their sizes rarely repeat and
+// their expected counts take many values, so few are kept at once.
+constexpr int32_t kPoolsPerWindow = 256;
 
 // Whether every divisor size - k (k < n) and the size itself are non-zero:
 // size - k is 0 only when size is a whole number k with 1 <= k < n, and size
@@ -99,15 +102,17 @@ struct SizeGroup {
 // samples are grouped by size, each group's distinct values run side by
 // side, and every sample then takes its values from its group.
 template <typename SizeOf, typename TakenOf, typename StoreAbsent>
-void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionTags& tags,
-                   const SizeOf& sizeOf, const TakenOf& takenOf, const StoreAbsent& store) {
+void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles, int32_t n,
+                        const RarefactionTags& tags, const SizeOf& sizeOf, const TakenOf& takenOf,
+                        const StoreAbsent& store) {
   const std::size_t width = static_cast<std::size_t>(std::max(alleles, 0));
+  const int32_t count = lastSample;
   std::vector<double> sizes(static_cast<std::size_t>(count) + 1);
   std::vector<int32_t> groupOf(static_cast<std::size_t>(count) + 1, -1);
   std::vector<SizeGroup> groups;
   {
     std::unordered_map<uint64_t, int32_t> bySize;
-    for (int32_t p = 1; p <= count; ++p) {
+    for (int32_t p = firstSample; p <= count; ++p) {
       const double size = sizes[p] = sizeOf(p);
       if (!std::isfinite(size) || !DivisorsNonZero(size, n)) continue;  // the checked loop
       const auto [place, added] =
@@ -121,7 +126,7 @@ void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionT
   // read a block at a time, allele after allele, each block's values
   // reduced to its distinct ones before they join their group.
   std::mutex joining;
-  ParallelFor(1, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
+  ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
     std::vector<double> taken(width * static_cast<std::size_t>(end - begin));
     takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end), taken.data());
     std::vector<std::pair<int32_t, double>> found;
@@ -165,7 +170,7 @@ void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionT
   // Every sample, in order: a product that overflowed, a value that is not
   // finite and a sample with a zero divisor take the checked loop, which
   // raises where the literal loop does.
-  ParallelFor(1, int64_t{count} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
+  ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
     std::vector<double> block(width * static_cast<std::size_t>(end - begin)), absent(width);
     takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end), block.data());
     for (int64_t p = begin; p < end; ++p) {
@@ -195,22 +200,53 @@ void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionT
   });
 }
 
+
+template <typename SizeOf, typename TakenOf, typename StoreAbsent>
+void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionTags& tags,
+                   int32_t window, const SizeOf& sizeOf, const TakenOf& takenOf,
+                   const StoreAbsent& store) {
+  for (int32_t first = 1; first <= count; first += window) {
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + window - 1));
+    RarefySampleWindow(first, last, alleles, n, tags, sizeOf, takenOf, store);
+  }
+}
+
 }  // namespace
 
 void FastRarefyPopulations(AnalysisData& data) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
   data.RS = 0;
+  const bool keepAbsent = data.AbsentProb.Rows() > 0;
   RarefySamples(
-      nbPop, nbAll, data.RarefactionSize, kPopulationTags, [&](int32_t p) { return data.N[p]; },
+      nbPop, nbAll, data.RarefactionSize, kPopulationTags, nbPop, [&](int32_t p) { return data.N[p]; },
       [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
         for (int32_t a = 1; a <= nbAll; ++a) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = data.Counts[a][p];
         }
       },
       [&](int32_t p, const std::vector<double>& absent) {
-        for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[a - 1];
+        if (keepAbsent) {
+          for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[a - 1];
+          return;
+        }
+        // SumPopulationRichness's sum for p, in its order, unchecked.
+        double richness = data.Pb[p];
+        for (double value : absent) richness = static_cast<double>((1 - Extended{value}) + richness);
+        data.Pb[p] = richness;
       });
-  SumPopulationRichness(data);
+  if (keepAbsent) {
+    SumPopulationRichness(data);
+    return;
+  }
+  if (!AllFinite(data.Pb.data() + 1, static_cast<std::size_t>(std::max(nbPop, 0)))) {
+    // A richness overflowed: the literal stage raises where it does.
+    for (int32_t p = 1; p <= nbPop; ++p) data.Pb[p] = 0;
+    data.AbsentProb = Rtens4(static_cast<std::size_t>(nbAll) + 1, static_cast<std::size_t>(nbPop) + 1);
+    RarefyPopulations(data);
+    data.AbsentProb = Rtens4();
+    return;
+  }
+  for (int32_t p = 1; p <= nbPop; ++p) data.RS = Store(Extended{data.Pb[p]} / nbPop + data.RS);
 }
 
 void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWithout) {
@@ -246,7 +282,7 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
 
   Rtens3 pbtWithout(populations);
   RarefySamples(
-      nbPop, nbAll, data.RarefactionSize, kPoolWithoutTags, [&](int32_t p) { return tot2[p]; },
+      nbPop, nbAll, data.RarefactionSize, kPoolWithoutTags, kPoolsPerWindow, [&](int32_t p) { return tot2[p]; },
       [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
         for (int32_t a = 1; a <= nbAll; ++a) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = expectedCount(a, p);
