@@ -12,6 +12,7 @@
 //   in the last place (analysis/RunningSumReplay.cpp, with the argument),
 //   populations^2 work instead of populations^3.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,14 +33,41 @@ struct Present {
   double frequency;
 };
 
-// The non-zero frequencies of one allele among populations [first, last).
-void CollectPresent(const double* frequency, int32_t first, int32_t last,
-                    std::vector<Present>& present) {
-  present.clear();
-  for (int32_t p = first; p < last; ++p) {
-    if (frequency[p] != 0) present.push_back({p, frequency[p]});
+// The non-zero frequencies of every allele within each tile of populations,
+// allele after allele: read once, used by every tile pair.
+class PresentByTile {
+ public:
+  PresentByTile(const AnalysisData& data, int32_t tiles)
+      : alleles_(data.NbAll), offsets_(static_cast<std::size_t>(tiles)),
+        present_(static_cast<std::size_t>(tiles)) {
+    ParallelFor(0, tiles, 1, [&](int64_t begin, int64_t end) {
+      for (int64_t tile = begin; tile < end; ++tile) {
+        const int32_t first = 1 + static_cast<int32_t>(tile) * kTileSide,
+                      last = std::min(data.NbPop + 1, first + kTileSide);
+        std::vector<uint32_t>& offsets = offsets_[tile];
+        std::vector<Present>& present = present_[tile];
+        offsets.resize(static_cast<std::size_t>(alleles_) + 2);
+        for (int32_t a = 1; a <= alleles_; ++a) {
+          offsets[a] = static_cast<uint32_t>(present.size());
+          const double* frequency = data.Counts[a];
+          for (int32_t p = first; p < last; ++p) {
+            if (frequency[p] != 0) present.push_back({p, frequency[p]});
+          }
+        }
+        offsets[alleles_ + 1] = static_cast<uint32_t>(present.size());
+        present.shrink_to_fit();
+      }
+    });
   }
-}
+  // The present populations of allele a in a tile: [begin, end).
+  const Present* Begin(int32_t tile, int32_t a) const { return present_[tile].data() + offsets_[tile][a]; }
+  const Present* End(int32_t tile, int32_t a) const { return present_[tile].data() + offsets_[tile][a + 1]; }
+
+ private:
+  int32_t alleles_;
+  std::vector<std::vector<uint32_t>> offsets_;
+  std::vector<std::vector<Present>> present_;
+};
 
 // The pair identities of q < r, row after row: (q, r) at Start(q) + r - q - 1.
 class PairIdentityTriangle {
@@ -74,25 +102,26 @@ PairIdentityTriangle PairIdentities(const AnalysisData& data) {
   for (int32_t row = 0; row < tilesPerSide; ++row) {
     for (int32_t column = row; column < tilesPerSide; ++column) tiles.emplace_back(row, column);
   }
+  const PresentByTile present(data, tilesPerSide);
   ParallelFor(0, static_cast<int64_t>(tiles.size()), 1, [&](int64_t begin, int64_t end) {
     std::vector<double> identity(static_cast<std::size_t>(kTileSide) * kTileSide);
-    std::vector<Present> rowPresent, columnPresent;
     for (int64_t tile = begin; tile < end; ++tile) {
-      const int32_t q0 = 1 + tiles[tile].first * kTileSide,
-                    q1 = std::min(nbPop + 1, q0 + kTileSide);
-      const int32_t r0 = 1 + tiles[tile].second * kTileSide,
-                    r1 = std::min(nbPop + 1, r0 + kTileSide);
+      const int32_t rowTile = tiles[tile].first, columnTile = tiles[tile].second;
+      const int32_t q0 = 1 + rowTile * kTileSide, q1 = std::min(nbPop + 1, q0 + kTileSide);
+      const int32_t r0 = 1 + columnTile * kTileSide, r1 = std::min(nbPop + 1, r0 + kTileSide);
       std::fill(identity.begin(), identity.end(), 0.0);
       for (int32_t a = 1; a <= nbAll; ++a) {
-        CollectPresent(data.Counts[a], q0, q1, rowPresent);
-        if (rowPresent.empty()) continue;
-        CollectPresent(data.Counts[a], r0, r1, columnPresent);
-        for (const Present& q : rowPresent) {
-          double* sums = &identity[static_cast<std::size_t>(q.population - q0) * kTileSide];
-          for (const Present& r : columnPresent) {
-            if (r.population <= q.population) continue;
-            double& sum = sums[r.population - r0];
-            sum = static_cast<double>(Extended{q.frequency} * r.frequency + sum);
+        const Present* rowBegin = present.Begin(rowTile, a);
+        const Present* rowEnd = present.End(rowTile, a);
+        if (rowBegin == rowEnd) continue;
+        const Present* columnBegin = present.Begin(columnTile, a);
+        const Present* columnEnd = present.End(columnTile, a);
+        for (const Present* q = rowBegin; q != rowEnd; ++q) {
+          double* sums = &identity[static_cast<std::size_t>(q->population - q0) * kTileSide];
+          for (const Present* r = columnBegin; r != columnEnd; ++r) {
+            if (r->population <= q->population) continue;
+            double& sum = sums[r->population - r0];
+            sum = static_cast<double>(Extended{q->frequency} * r->frequency + sum);
           }
         }
       }

@@ -103,10 +103,19 @@ struct SizeGroup {
 // side, and every sample then takes its values from its group.
 template <typename SizeOf, typename TakenOf, typename StoreAbsent>
 void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles, int32_t n,
-                        const RarefactionTags& tags, const SizeOf& sizeOf, const TakenOf& takenOf,
-                        const StoreAbsent& store) {
+                        const RarefactionTags& tags, bool keepTaken, const SizeOf& sizeOf,
+                        const TakenOf& takenOf, const StoreAbsent& store) {
   const std::size_t width = static_cast<std::size_t>(std::max(alleles, 0));
   const int32_t count = lastSample;
+  // The values taken of the whole window, when they are dearer to form
+  // again than to keep: read once, used twice.
+  std::vector<double> windowTaken(keepTaken ? width * static_cast<std::size_t>(count - firstSample + 1) : 0);
+  auto takenOfBlock = [&](int64_t begin, int64_t end, std::vector<double>& local) -> const double* {
+    if (keepTaken) return &windowTaken[width * static_cast<std::size_t>(begin - firstSample)];
+    local.resize(width * static_cast<std::size_t>(end - begin));
+    takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end), local.data());
+    return local.data();
+  };
   std::vector<double> sizes(static_cast<std::size_t>(count) + 1);
   std::vector<int32_t> groupOf(static_cast<std::size_t>(count) + 1, -1);
   std::vector<SizeGroup> groups;
@@ -123,31 +132,36 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
     }
   }
   // The distinct finite values that go to a product, per size. Samples are
-  // read a block at a time, allele after allele, each block's values
-  // reduced to its distinct ones before they join their group.
+  // read a block at a time, allele after allele, each sample's values
+  // reduced to its distinct ones (ascending) before they join its group.
   std::mutex joining;
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
-    std::vector<double> taken(width * static_cast<std::size_t>(end - begin));
-    takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end), taken.data());
-    std::vector<std::pair<int32_t, double>> found;
+    std::vector<double> local;
+    if (keepTaken) {
+      takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end),
+              &windowTaken[width * static_cast<std::size_t>(begin - firstSample)]);
+    }
+    const double* taken = takenOfBlock(begin, end, local);
+    std::vector<double> found;
     for (int64_t p = begin; p < end; ++p) {
       const int32_t g = groupOf[p];
       if (g < 0) continue;
       const double* values = &taken[width * static_cast<std::size_t>(p - begin)];
+      found.clear();
       for (std::size_t i = 0; i < width; ++i) {
-        if (std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n))
-          found.emplace_back(g, values[i]);
+        if (std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n)) found.push_back(values[i]);
       }
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      const std::lock_guard<std::mutex> lock(joining);
+      std::vector<double>& joined = groups[g].taken;
+      joined.insert(joined.end(), found.begin(), found.end());
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    const std::lock_guard<std::mutex> lock(joining);
-    for (const auto& [g, value] : found) groups[g].taken.push_back(value);
   });
   ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
     for (int64_t g = begin; g < end; ++g) {
       SizeGroup& group = groups[g];
-      std::sort(group.taken.begin(), group.taken.end());
+      if (group.samples.size() > 1) std::sort(group.taken.begin(), group.taken.end());
       group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
       group.product.resize(group.taken.size());
     }
@@ -171,8 +185,8 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
   // finite and a sample with a zero divisor take the checked loop, which
   // raises where the literal loop does.
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
-    std::vector<double> block(width * static_cast<std::size_t>(end - begin)), absent(width);
-    takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end), block.data());
+    std::vector<double> local, absent(width);
+    const double* block = takenOfBlock(begin, end, local);
     for (int64_t p = begin; p < end; ++p) {
       const double* taken = &block[width * static_cast<std::size_t>(p - begin)];
       const double size = sizes[p];
@@ -203,11 +217,11 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
 
 template <typename SizeOf, typename TakenOf, typename StoreAbsent>
 void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionTags& tags,
-                   int32_t window, const SizeOf& sizeOf, const TakenOf& takenOf,
+                   int32_t window, bool keepTaken, const SizeOf& sizeOf, const TakenOf& takenOf,
                    const StoreAbsent& store) {
   for (int32_t first = 1; first <= count; first += window) {
     const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + window - 1));
-    RarefySampleWindow(first, last, alleles, n, tags, sizeOf, takenOf, store);
+    RarefySampleWindow(first, last, alleles, n, tags, keepTaken, sizeOf, takenOf, store);
   }
 }
 
@@ -218,7 +232,7 @@ void FastRarefyPopulations(AnalysisData& data) {
   data.RS = 0;
   const bool keepAbsent = data.AbsentProb.Rows() > 0;
   RarefySamples(
-      nbPop, nbAll, data.RarefactionSize, kPopulationTags, nbPop, [&](int32_t p) { return data.N[p]; },
+      nbPop, nbAll, data.RarefactionSize, kPopulationTags, nbPop, false, [&](int32_t p) { return data.N[p]; },
       [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
         for (int32_t a = 1; a <= nbAll; ++a) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = data.Counts[a][p];
@@ -282,7 +296,7 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
 
   Rtens3 pbtWithout(populations);
   RarefySamples(
-      nbPop, nbAll, data.RarefactionSize, kPoolWithoutTags, kPoolsPerWindow, [&](int32_t p) { return tot2[p]; },
+      nbPop, nbAll, data.RarefactionSize, kPoolWithoutTags, kPoolsPerWindow, true, [&](int32_t p) { return tot2[p]; },
       [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
         for (int32_t a = 1; a <= nbAll; ++a) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = expectedCount(a, p);
