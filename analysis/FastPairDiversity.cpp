@@ -49,12 +49,21 @@ void FastComputePairDiversity(AnalysisData& data, const Rtens3& poolIdentitySums
   for (int32_t p = 1; p <= nbPop; ++p) {
     if (data.DHt[p] == 0) throw EOutOfRange("DHtkk");
   }
-  for (int32_t p = 1; p <= nbPop; ++p) {
-    for (int32_t q = 1; q <= nbPop; ++q) {
-      if (q == p) continue;
-      data.DHs[p] = Store(((Extended{data.Hk[p]} + data.Hk[q]) / 2) / (n - 1) + data.DHs[p]);
+  // Each DHs[p] is its own sum: blocks of populations on separate threads,
+  // each summing into a local buffer; the lowest block's failure is the
+  // literal loop's first.
+  ParallelFor(1, int64_t{nbPop} + 1, 64, [&](int64_t begin, int64_t end) {
+    std::vector<double> local(static_cast<std::size_t>(end - begin), 0.0);
+    for (int64_t p = begin; p < end; ++p) {
+      double sum = 0;
+      for (int32_t q = 1; q <= nbPop; ++q) {
+        if (q == p) continue;
+        sum = Store(((Extended{data.Hk[p]} + data.Hk[q]) / 2) / (n - 1) + sum);
+      }
+      local[static_cast<std::size_t>(p - begin)] = sum;
     }
-  }
+    std::copy(local.begin(), local.end(), data.DHs.begin() + begin);
+  });
   for (int32_t p = 1; p <= nbPop; ++p) {
     data.DGst[p] = Store(1 - Extended{data.DHs[p]} / data.DHt[p]);
   }
