@@ -42,14 +42,14 @@ void EnsureMemoryFor(int32_t nbAll, int32_t nbPop) {
   //   stage), or later the triangle of pair identities;
   // plus the vectors (and the reader's group of 64 populations) and, for the
   // fast engine, a few buffers per thread over the alleles and the
-  // populations (the increment tables of the running sums: 8 of 37 bytes per
-  // population) and a tile of pair identities.
+  // populations (the increment tables of the running sums: up to 24 of 37
+  // bytes per population) and a tile of pair identities.
   const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
   const long double pairs = (nbPop + 1.0L) * (nbPop + 1.0L);
   const long double literal = cells * (8 + 8 + 8 + 8 + 4) + pairs * 8;
   const long double fast = cells * 8 + std::max(cells * 8, pairs / 2 * 8);
   const long double vectors = (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * (4 + 64);
-  const long double perThread = (nbAll + 1.0L) * 24 * 64 + (nbPop + 1.0L) * (32 + 8 * 37) + (1 << 17);
+  const long double perThread = (nbAll + 1.0L) * 24 * 64 + (nbPop + 1.0L) * (32 + 24 * 37) + (1 << 17);
   const long double bytes = std::max(literal, fast) + vectors + perThread * WorkerThreads();
   const long double available =
       static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);

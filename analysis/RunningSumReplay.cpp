@@ -80,8 +80,12 @@ __extension__ typedef __int128 Units;
 constexpr int64_t kLowestS = int64_t{1} << 52;
 constexpr int64_t kBinadeEnd = int64_t{1} << 53;  // S + units reaching this leaves the binade
 constexpr int64_t kTooLarge = int64_t{1} << 53;   // the increment of a term too large for a binade
-constexpr std::size_t kTablesKept = 8;
-constexpr int kTableBuildsPerRow = 48;
+// Tables kept per row: the first row a sum meets starts at its first term
+// and grows by about log2(populations) binades along the row, all of which
+// the sums of the later populations pass through again, in the same order
+// (fewer kept would evict each table just before it is needed).
+constexpr std::size_t kTablesKept = 24;
+constexpr int kTableBuildsPerRow = 64;
 
 thread_local ReplayCounters counters;
 
