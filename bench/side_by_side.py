@@ -16,6 +16,7 @@ import argparse
 import math
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -45,12 +46,15 @@ def run_once(program, table, output, limit):
     if os.path.exists(output):
         os.remove(output)
     start = time.monotonic()
+    # A session of its own, so that a run past the limit is stopped with
+    # /usr/bin/time's child (which holds the pipe open) and not only time.
     process = subprocess.Popen(["/usr/bin/time", "-v", program, table, output],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
     try:
         _, errors = process.communicate(timeout=limit)
     except subprocess.TimeoutExpired:
-        process.kill()
+        os.killpg(process.pid, signal.SIGKILL)
         process.communicate()
         return None, None, None
     wall = time.monotonic() - start
