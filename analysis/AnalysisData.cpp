@@ -18,32 +18,42 @@ AnalysisData::AnalysisData(const InputTable& table) : Counts(table.Counts) {
   CreateResultArrays();
 }
 
-void AnalysisData::CreateResultArrays() {
+AnalysisData::AnalysisData(const InputTable& sizes, Rtens4&& counts, Engine engine)
+    : Counts(std::move(counts)) {
+  NbAll = sizes.NbAll;
+  NbPop = sizes.NbPop;
+  RarefactionSize = sizes.RarefactionSize;
+  CreateResultArrays(engine == Engine::Literal);
+}
+
+void AnalysisData::CreateResultArrays(bool withAbsentProb) {
   const std::size_t alleles = static_cast<std::size_t>(NbAll) + 1;
   const std::size_t populations = static_cast<std::size_t>(NbPop) + 1;
-  AbsentProb = Rtens4(alleles, populations);
+  AbsentProb = withAbsentProb ? Rtens4(alleles, populations) : Rtens4();
   for (const auto& field : kPopulationFields) this->*field.member = Rtens3(populations);
   for (const auto& field : kAlleleFields) this->*field.member = Rtens1(alleles);
   for (const auto& field : kAlleleIntegerFields) this->*field.member = Itens1(alleles);
 }
 
 void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers) {
-  // What a run keeps at once at its largest, for either engine: the table,
-  // its working copy and the absence probabilities of the populations all
-  // along, plus
-  // - literal: the work matrices of the richness-without stage (two real,
-  //   one integer), or later the matrix of pair identities;
-  // - fast: the mean frequencies without p (kept from the richness-without
-  //   stage to the pair stage) and the matrix of extended pair terms;
+  // What a run keeps at once at its largest, for either engine: the table
+  // and its working copy all along, plus
+  // - literal: the absence probabilities of the populations, and the work
+  //   matrices of the richness-without stage (two real, one integer), or
+  //   later the matrix of pair identities;
+  // - fast: the mean frequencies without p (during the richness-without
+  //   stage), or later the triangle of pair identities;
   // plus the vectors (and the reader's group of 64 populations) and, for the
   // fast engine, a few buffers per thread over the alleles and the
-  // populations and a tile of pair identities.
+  // populations (the increment tables of the running sums: up to 24 of 37
+  // bytes per population) and a tile of pair identities.
   const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
   const long double pairs = (nbPop + 1.0L) * (nbPop + 1.0L);
   const long double literal = cells * (8 + 8 + 8 + 8 + 8 + 4) + pairs * 8;
-  const long double fast = cells * (8 + 8 + 8 + 8) + pairs * sizeof(Extended);
+  const long double fast = cells * (8 + 8) + std::max(cells * 8, pairs / 2 * 8);
   const long double vectors = (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * (4 + 64);
-  const long double perThread = (nbAll + 1.0L) * 24 + (nbPop + 1.0L) * 32 + (1 << 17);
+  const long double perThread =
+      (nbAll + 1.0L) * 24 * 64 + (nbPop + 1.0L) * (32 + 24 * 37) + (1 << 17);
   EnsureMemoryFor(std::max(literal, fast) + vectors + perThread * workers, nbAll, nbPop);
 }
 
@@ -65,9 +75,10 @@ void RunStages(AnalysisData& data, Engine engine) {
   for (const StageStep& stage : kRunSequence) stage.Run(data, engine);
 }
 
-Results RunAnalysis(const InputTable& table, Engine engine) {
-  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads());
-  AnalysisData data(table);
+namespace {
+
+// The results of the stages on a working area made from the table.
+Results RunOn(AnalysisData data, const InputTable& table, Engine engine) {
   RunStages(data, engine);
   Results results = std::move(static_cast<Results&>(data));
   results.PopulationNames.assign(static_cast<std::size_t>(table.NbPop) + 1, "");
@@ -77,6 +88,18 @@ Results RunAnalysis(const InputTable& table, Engine engine) {
                                      : std::to_string(p);
   }
   return results;
+}
+
+}  // namespace
+
+Results RunAnalysis(const InputTable& table, Engine engine) {
+  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads());
+  return RunOn(AnalysisData(table, Rtens4(table.Counts), engine), table, engine);
+}
+
+Results RunAnalysis(InputTable&& table, Engine engine) {
+  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads());
+  return RunOn(AnalysisData(table, std::move(table.Counts), engine), table, engine);
 }
 
 }  // namespace vantrel

@@ -13,20 +13,31 @@
 
 namespace vantrel {
 
+// How the stages are computed: Fast (analysis/FastStages.h, on every core)
+// or Literal (analysis/Stages.h, one thread, step by step as defined). Both
+// give the same results bit for bit and the same failures.
+enum class Engine { Fast, Literal };
+
 struct AnalysisData : Results {
   AnalysisData() = default;
   // The sizes and counts of a table, with every result array created for
   // them, all zero: a table converts to a fresh working area.
   AnalysisData(const InputTable& table);  // NOLINT(google-explicit-constructor)
+  // The sizes of a table and its counts, taken over; every result array
+  // but the absence probabilities, which only the literal engine keeps.
+  AnalysisData(const InputTable& sizes, Rtens4&& counts, Engine engine);
 
   Rtens4 Counts;      // counts as read; relative frequencies from the fourth stage on
   Rtens4 AbsentProb;  // [allele][population]: absence probability at the rarefaction size
-  // Fast engine only: mean frequency of each allele over the populations
-  // other than p, from the richness-without stage to the pair stage.
-  Rtens4 MeanFreqWithout;
+                      // (literal engine only: a fast run keeps none)
+  // Fast engine only: for each p, the sum over alleles of the frequency in p
+  // times the mean frequency without p, from the richness-without stage to
+  // the pair stage.
+  Rtens3 PoolIdentitySums;
 
-  // Creates every result array for the current NbAll and NbPop, all zero.
-  void CreateResultArrays();
+  // Creates every result array for the current NbAll and NbPop, all zero;
+  // the absence probabilities only when asked.
+  void CreateResultArrays(bool withAbsentProb = true);
 };
 
 // Raises EOutOfMemory when a run on a table of these sizes, with this many
@@ -34,15 +45,14 @@ struct AnalysisData : Results {
 // anything is allocated.
 void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers);
 
-// How the stages are computed: Fast (analysis/FastStages.h, on every core)
-// or Literal (analysis/Stages.h, one thread, step by step as defined). Both
-// give the same results bit for bit and the same failures.
-enum class Engine { Fast, Literal };
-
 // One analysis of a table: creates the working area, runs every stage of
 // the run sequence in order and returns the results. No file, status text
 // or user interface is involved; a failure leaves nothing behind.
 Results RunAnalysis(const InputTable& table, Engine engine = Engine::Fast);
+// The same, taking the table's counts over instead of copying them: the
+// table's Counts are left empty. For a caller that needs them no more, so
+// that a large table is not held twice.
+Results RunAnalysis(InputTable&& table, Engine engine = Engine::Fast);
 
 // The stages of the run sequence on a data set whose result arrays exist;
 // the working area stays for inspection.

@@ -1,138 +1,166 @@
 // Gene diversity, fast. The costly parts of the stage are the pair
 // identities (populations^2 x alleles products) and the hT of the
-// populations without p (populations^3 additions):
+// populations without p (populations^3 additions in the literal loop):
 // - a pair identity is the same in both orders (the same two doubles
 //   multiplied, summed in the same allele order), so one order is computed
-//   and copied; a product with a zero frequency adds an exact zero and is
-//   skipped; the matrix is built in tiles that stay in cache;
+//   and kept, as a triangle of doubles; a product with a zero frequency adds
+//   an exact zero and is skipped; the triangle is built in tiles that stay
+//   in cache;
 // - the term ((1 - PairIdentity[q][r]) / (n - 1)) / (n - 2) does not depend
-//   on p, so it is formed once per pair in extended precision; every
-//   HtWithout[p] still adds its own terms one by one in (q, r) order, a block
-//   of populations at a time, so each term loaded serves the whole block.
+//   on p; a row of terms is formed from the triangle when the sums need it;
+// - the sums HtWithout[p] are replayed exactly from whole numbers of units
+//   in the last place (analysis/RunningSumReplay.cpp, with the argument),
+//   populations^2 work instead of populations^3.
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analysis/FastStages.h"
 #include "analysis/OrderedSums.h"
 #include "analysis/Parallel.h"
+#include "analysis/RunningSumReplay.h"
 #include "analysis/Stages.h"
 
 namespace vantrel {
 namespace {
 
-using ExtendedMatrix = Matrix<Extended>;
-
 // Populations per side of a tile of the pair-identity matrix.
 constexpr int32_t kTileSide = 128;
-// Populations whose HtWithout sums advance together.
-constexpr int32_t kSumsAtOnce = 64;
 
 struct Present {
   int32_t population;
   double frequency;
 };
 
-// The non-zero frequencies of one allele among populations [first, last).
-void CollectPresent(const double* frequency, int32_t first, int32_t last,
-                    std::vector<Present>& present) {
-  present.clear();
-  for (int32_t p = first; p < last; ++p) {
-    if (frequency[p] != 0) present.push_back({p, frequency[p]});
+// The non-zero frequencies of every allele within each tile of populations,
+// allele after allele: read once, used by every tile pair.
+class PresentByTile {
+ public:
+  PresentByTile(const AnalysisData& data, int32_t tiles)
+      : alleles_(data.NbAll), offsets_(static_cast<std::size_t>(tiles)),
+        present_(static_cast<std::size_t>(tiles)) {
+    ParallelFor(0, tiles, 1, [&](int64_t begin, int64_t end) {
+      for (int64_t tile = begin; tile < end; ++tile) {
+        const int32_t first = 1 + static_cast<int32_t>(tile) * kTileSide,
+                      last = std::min(data.NbPop + 1, first + kTileSide);
+        std::vector<uint32_t>& offsets = offsets_[tile];
+        std::vector<Present>& present = present_[tile];
+        offsets.resize(static_cast<std::size_t>(alleles_) + 2);
+        for (int32_t a = 1; a <= alleles_; ++a) {
+          offsets[a] = static_cast<uint32_t>(present.size());
+          const double* frequency = data.Counts[a];
+          for (int32_t p = first; p < last; ++p) {
+            if (frequency[p] != 0) present.push_back({p, frequency[p]});
+          }
+        }
+        offsets[alleles_ + 1] = static_cast<uint32_t>(present.size());
+        present.shrink_to_fit();
+      }
+    });
   }
-}
+  // The present populations of allele a in a tile: [begin, end).
+  const Present* Begin(int32_t tile, int32_t a) const { return present_[tile].data() + offsets_[tile][a]; }
+  const Present* End(int32_t tile, int32_t a) const { return present_[tile].data() + offsets_[tile][a + 1]; }
 
-// The terms ((1 - PairIdentity[q][r]) / (n - 1)) / (n - 2) for q != r, in
-// extended precision; the diagonal stays 0.
-ExtendedMatrix PairTerms(const AnalysisData& data) {
+ private:
+  int32_t alleles_;
+  std::vector<std::vector<uint32_t>> offsets_;
+  std::vector<std::vector<Present>> present_;
+};
+
+// The pair identities of q < r, row after row: (q, r) at Start(q) + r - q - 1.
+class PairIdentityTriangle {
+ public:
+  explicit PairIdentityTriangle(int32_t nbPop)
+      : nbPop_(nbPop),
+        size_(static_cast<std::size_t>(nbPop) * (static_cast<std::size_t>(nbPop) - 1) / 2),
+        values_(new double[size_]) {}  // every value is written by a tile
+
+  std::size_t Start(int32_t q) const {
+    const std::size_t before = static_cast<std::size_t>(q) - 1;  // rows 1 .. q - 1
+    return before * static_cast<std::size_t>(nbPop_) - before * (before + 1) / 2;
+  }
+  double& At(int32_t q, int32_t r) { return values_[Start(q) + static_cast<std::size_t>(r - q - 1)]; }
+  double At(int32_t q, int32_t r) const {
+    return values_[Start(q) + static_cast<std::size_t>(r - q - 1)];
+  }
+  const double* Data() const { return values_.get(); }
+  std::size_t Size() const { return size_; }
+
+ private:
+  int32_t nbPop_;
+  std::size_t size_;
+  std::unique_ptr<double[]> values_;
+};
+
+PairIdentityTriangle PairIdentities(const AnalysisData& data) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
-  const Extended n = nbPop;
-  ExtendedMatrix terms(static_cast<std::size_t>(nbPop) + 1, static_cast<std::size_t>(nbPop) + 1);
+  PairIdentityTriangle triangle(nbPop);
   const int32_t tilesPerSide = (nbPop + kTileSide - 1) / kTileSide;
   std::vector<std::pair<int32_t, int32_t>> tiles;  // (row tile, column tile), column >= row
   for (int32_t row = 0; row < tilesPerSide; ++row) {
     for (int32_t column = row; column < tilesPerSide; ++column) tiles.emplace_back(row, column);
   }
+  const PresentByTile present(data, tilesPerSide);
   ParallelFor(0, static_cast<int64_t>(tiles.size()), 1, [&](int64_t begin, int64_t end) {
     std::vector<double> identity(static_cast<std::size_t>(kTileSide) * kTileSide);
-    std::vector<Present> rowPresent, columnPresent;
     for (int64_t tile = begin; tile < end; ++tile) {
-      const int32_t q0 = 1 + tiles[tile].first * kTileSide,
-                    q1 = std::min(nbPop + 1, q0 + kTileSide);
-      const int32_t r0 = 1 + tiles[tile].second * kTileSide,
-                    r1 = std::min(nbPop + 1, r0 + kTileSide);
+      const int32_t rowTile = tiles[tile].first, columnTile = tiles[tile].second;
+      const int32_t q0 = 1 + rowTile * kTileSide, q1 = std::min(nbPop + 1, q0 + kTileSide);
+      const int32_t r0 = 1 + columnTile * kTileSide, r1 = std::min(nbPop + 1, r0 + kTileSide);
       std::fill(identity.begin(), identity.end(), 0.0);
       for (int32_t a = 1; a <= nbAll; ++a) {
-        CollectPresent(data.Counts[a], q0, q1, rowPresent);
-        if (rowPresent.empty()) continue;
-        CollectPresent(data.Counts[a], r0, r1, columnPresent);
-        for (const Present& q : rowPresent) {
-          double* sums = &identity[static_cast<std::size_t>(q.population - q0) * kTileSide];
-          for (const Present& r : columnPresent) {
-            if (r.population <= q.population) continue;
-            double& sum = sums[r.population - r0];
-            sum = static_cast<double>(Extended{q.frequency} * r.frequency + sum);
+        const Present* rowBegin = present.Begin(rowTile, a);
+        const Present* rowEnd = present.End(rowTile, a);
+        if (rowBegin == rowEnd) continue;
+        const Present* columnBegin = present.Begin(columnTile, a);
+        const Present* columnEnd = present.End(columnTile, a);
+        for (const Present* q = rowBegin; q != rowEnd; ++q) {
+          double* sums = &identity[static_cast<std::size_t>(q->population - q0) * kTileSide];
+          for (const Present* r = columnBegin; r != columnEnd; ++r) {
+            if (r->population <= q->population) continue;
+            double& sum = sums[r->population - r0];
+            sum = static_cast<double>(Extended{q->frequency} * r->frequency + sum);
           }
         }
       }
       for (int32_t q = q0; q < q1; ++q) {
         for (int32_t r = std::max(r0, q + 1); r < r1; ++r) {
-          const double pairIdentity =
-              identity[static_cast<std::size_t>(q - q0) * kTileSide + (r - r0)];
-          terms[q][r] = terms[r][q] = ((1 - Extended{pairIdentity}) / (n - 1)) / (n - 2);
+          triangle.At(q, r) = identity[static_cast<std::size_t>(q - q0) * kTileSide + (r - r0)];
         }
       }
     }
   });
-  return terms;
-}
-
-// HtWithout[p] for p in [p0, p1): the terms of every ordered pair (q, r) of
-// two different populations other than p, in (q, r) order.
-void SumHtWithoutBlock(const ExtendedMatrix& terms, int32_t nbPop, int32_t p0, int32_t p1,
-                       double* sums) {
-  const std::size_t width = static_cast<std::size_t>(p1 - p0);
-  for (int32_t q = 1; q <= nbPop; ++q) {
-    const Extended* row = terms[q];
-    const bool qInBlock = q >= p0 && q < p1;
-    // Columns outside the block and other than q go to every sum but q's.
-    auto addColumns = [&](int32_t rBegin, int32_t rEnd) {
-      for (int32_t from = rBegin; from < rEnd;) {
-        const int32_t to = (q >= from && q < rEnd) ? q : rEnd;
-        if (qInBlock) {
-          AccumulateInOrder(row + from, static_cast<std::size_t>(to - from), sums,
-                            static_cast<std::size_t>(q - p0));
-          AccumulateInOrder(row + from, static_cast<std::size_t>(to - from), sums + (q - p0 + 1),
-                            static_cast<std::size_t>(p1 - q - 1));
-        } else {
-          AccumulateInOrder(row + from, static_cast<std::size_t>(to - from), sums, width);
-        }
-        from = to == q ? q + 1 : to;
-      }
-    };
-    addColumns(1, p0);
-    for (int32_t r = p0; r < p1; ++r) {  // columns inside the block skip their own sum
-      if (r == q) continue;
-      for (int32_t p = p0; p < p1; ++p) {
-        if (p != q && p != r) sums[p - p0] = static_cast<double>(row[r] + sums[p - p0]);
-      }
-    }
-    addColumns(p1, nbPop + 1);
-  }
+  return triangle;
 }
 
 }  // namespace
 
 void FastComputeGeneDiversity(AnalysisData& data) {
   const int32_t nbPop = data.NbPop;
+  if (nbPop < 3) {
+    ComputeGeneDiversity(data);  // no sum without p has a term, or (n - 2) is 0
+    return;
+  }
   const std::size_t populations = static_cast<std::size_t>(nbPop) + 1;
   Rtens3 htWithout(populations);
   bool finite;
   {
-    const ExtendedMatrix terms = PairTerms(data);
-    finite = AllFinite(terms[0], populations * populations);
+    const PairIdentityTriangle identities = PairIdentities(data);
+    finite = AllFinite(identities.Data(), identities.Size());
     if (finite) {
-      ParallelFor(1, int64_t{nbPop} + 1, kSumsAtOnce, [&](int64_t begin, int64_t end) {
-        SumHtWithoutBlock(terms, nbPop, static_cast<int32_t>(begin), static_cast<int32_t>(end),
+      const Extended n = nbPop;
+      const TermRowSource rows = [&](int32_t q, Extended* row) {
+        auto term = [n](double identity) { return ((1 - Extended{identity}) / (n - 1)) / (n - 2); };
+        for (int32_t r = 1; r < q; ++r) row[r] = term(identities.At(r, q));
+        for (int32_t r = q + 1; r <= nbPop; ++r) row[r] = term(identities.At(q, r));
+      };
+      // One block per thread: each block builds its own increment tables.
+      const int64_t threads = std::max(1, WorkerThreads());
+      const int64_t blockSize = (int64_t{nbPop} + threads - 1) / threads;
+      ParallelFor(1, int64_t{nbPop} + 1, blockSize, [&](int64_t begin, int64_t end) {
+        ReplaySumsWithout(nbPop, rows, static_cast<int32_t>(begin), static_cast<int32_t>(end),
                           &htWithout[static_cast<std::size_t>(begin)]);
       });
       finite = AllFinite(htWithout.data(), populations);

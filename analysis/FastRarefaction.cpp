@@ -1,8 +1,13 @@
-// Rarefaction products, fast: the products of the alleles of one sample run
-// side by side (they share the divisors size - k), an allele with no genes
-// takes the exact value 1 without a loop, and samples go to separate threads.
+// Rarefaction products, fast: each distinct (sample size, genes taken) pair
+// of a stage is computed once, the products of one size run side by side
+// (they share the divisors size - k), an allele with no genes takes the
+// exact value 1 without a loop, and the work is spread over the threads.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/FastStages.h"
@@ -17,48 +22,46 @@ namespace {
 constexpr std::size_t kProductsAtOnce = 8;
 // Samples (populations, or pools without a population) per block of work.
 constexpr int64_t kSamplesPerBlock = 8;
+// Samples per block when the values taken are gathered.
+constexpr int64_t kSamplesPerScan = 64;
+// Pools without a population per window: their sizes rarely repeat and
+// their expected counts take many values, so few are kept at once.
+constexpr int32_t kPoolsPerWindow = 256;
 
-// AbsenceProbability(size, taken[a], n, tags) for every allele a of one
-// sample, written to absent[a]; raises what that loop over the alleles in
-// ascending order raises first.
+// Whether every divisor size - k (k < n) and the size itself are non-zero:
+// size - k is 0 only when size is a whole number k with 1 <= k < n, and size
+// itself may be 0; such samples (which only negative or zero counts give)
+// take the checked loop.
+bool DivisorsNonZero(double size, int32_t n) {
+  return size != 0 && !(size >= 1 && size < n && size == static_cast<int32_t>(size));
+}
+
+// Whether AbsenceProbability(size, taken, n) is a product of n factors (and
+// not 0 at once, nor exactly 1 because no gene is taken).
+bool InProduct(double size, double taken, int32_t n) {
+  return !(Extended(n) > Extended{size} - taken) && taken != 0;
+}
+
+// AbsenceProbability(size, taken[i], n, ...) for i < count, for a size whose
+// divisors are all non-zero and values taken that all go to the product,
+// without checks: a product that overflows is left as an infinity or a
+// not-a-number (it stays so to its end: every later factor has a positive
+// first term), for the caller to hand to the checked loop.
 //
 // Why the shortcuts are exact. An allele with taken = 0 (or -0) that goes to
 // the product has n <= size, so size - k > 0 for every k < n: every factor
 // is ((size - 0) - k) / (size - k) = x / x with the same extended x, the
-// first is size / size, and the stored product stays exactly 1. Divisors:
-// size - k is 0 only when size is a whole number k with 1 <= k < n, and
-// size itself may be 0; such samples (which only negative or zero counts
-// give) take the checked loop. Overflow: a product that overflows stays an
-// infinity or a not-a-number to its end (every later factor has a positive
-// first term), so a non-finite result names the allele whose checked loop
-// raises; the alleles before it have raised nothing.
-void RarefySample(double size, const std::vector<double>& taken, int32_t n,
-                  const RarefactionTags& tags, std::vector<double>& absent) {
-  const std::size_t alleles = taken.size();
-  const bool divisorsNonZero =
-      size != 0 && !(size >= 1 && size < n && size == static_cast<int32_t>(size));
-  if (!divisorsNonZero) {
-    for (std::size_t i = 0; i < alleles; ++i)
-      absent[i] = AbsenceProbability(size, taken[i], n, tags);
-    return;
-  }
-  std::vector<std::size_t> inProduct;
-  for (std::size_t i = 0; i < alleles; ++i) {
-    if (Extended(n) > Extended{size} - taken[i]) {
-      absent[i] = 0;
-    } else if (taken[i] == 0) {
-      absent[i] = 1;
-    } else {
-      inProduct.push_back(i);
-    }
-  }
-  for (std::size_t first = 0; first < inProduct.size(); first += kProductsAtOnce) {
-    const std::size_t width = std::min(kProductsAtOnce, inProduct.size() - first);
+// first is size / size, and the stored product stays exactly 1. Equal
+// (size, taken) give the same product, step for step, so each distinct pair
+// of a stage is computed once.
+void Products(double size, const double* taken, std::size_t count, int32_t n, double* product) {
+  for (std::size_t first = 0; first < count; first += kProductsAtOnce) {
+    const std::size_t width = std::min(kProductsAtOnce, count - first);
     std::array<Extended, kProductsAtOnce> others{};  // size - taken
-    std::array<double, kProductsAtOnce> product{};
+    std::array<double, kProductsAtOnce> values{};
     for (std::size_t j = 0; j < width; ++j) {
-      others[j] = Extended{size} - taken[inProduct[first + j]];
-      product[j] = static_cast<double>(others[j] / size);
+      others[j] = Extended{size} - taken[first + j];
+      values[j] = static_cast<double>(others[j] / size);
     }
     // A product is final once it is exactly 0 with every factor left
     // positive, or when its factors are all x / x (genes taken that vanish
@@ -66,7 +69,7 @@ void RarefySample(double size, const std::vector<double>& taken, int32_t n,
     const bool factorsPositive = Extended{size} - (Extended(n) - 1) > 0;
     auto allFinal = [&] {
       for (std::size_t j = 0; j < width; ++j) {
-        if (!((product[j] == 0 && factorsPositive) || others[j] == size)) return false;
+        if (!((values[j] == 0 && factorsPositive) || others[j] == size)) return false;
       }
       return true;
     };
@@ -74,13 +77,151 @@ void RarefySample(double size, const std::vector<double>& taken, int32_t n,
       if (k % 64 == 0 && allFinal()) break;
       const Extended divisor = Extended{size} - k;
       for (std::size_t j = 0; j < width; ++j) {
-        product[j] = static_cast<double>(((others[j] - k) * product[j]) / divisor);
+        values[j] = static_cast<double>(((others[j] - k) * values[j]) / divisor);
       }
     }
-    for (std::size_t j = 0; j < width; ++j) absent[inProduct[first + j]] = product[j];
+    for (std::size_t j = 0; j < width; ++j) product[first + j] = values[j];
   }
-  for (std::size_t i : inProduct) {
-    if (!std::isfinite(absent[i])) absent[i] = AbsenceProbability(size, taken[i], n, tags);
+}
+
+// The products of one sample size: the distinct values taken, ascending, and
+// their products.
+struct SizeGroup {
+  double size = 0;
+  std::vector<int32_t> samples;
+  std::vector<double> taken;
+  std::vector<double> product;
+};
+
+// Absence probabilities of samples 1 .. count: for each sample p,
+// absent[a] = AbsenceProbability(sizeOf(p), taken[a], n, tags) where
+// takenOf(p0, p1, taken) fills taken[(p - p0) * alleles + a - 1] for the
+// samples p0 <= p < p1; store(p, absent) receives
+// them. Raises what the literal loop (samples ascending, alleles ascending)
+// raises first. Each distinct (size, taken) of the stage is computed once:
+// samples are grouped by size, each group's distinct values run side by
+// side, and every sample then takes its values from its group.
+template <typename SizeOf, typename TakenOf, typename StoreAbsent>
+void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles, int32_t n,
+                        const RarefactionTags& tags, bool keepTaken, const SizeOf& sizeOf,
+                        const TakenOf& takenOf, const StoreAbsent& store) {
+  const std::size_t width = static_cast<std::size_t>(std::max(alleles, 0));
+  const int32_t count = lastSample;
+  // The values taken of the whole window, when they are dearer to form
+  // again than to keep: read once, used twice.
+  std::vector<double> windowTaken(keepTaken ? width * static_cast<std::size_t>(count - firstSample + 1) : 0);
+  auto takenOfBlock = [&](int64_t begin, int64_t end, std::vector<double>& local) -> const double* {
+    if (keepTaken) return &windowTaken[width * static_cast<std::size_t>(begin - firstSample)];
+    local.resize(width * static_cast<std::size_t>(end - begin));
+    takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end), local.data());
+    return local.data();
+  };
+  std::vector<double> sizes(static_cast<std::size_t>(count) + 1);
+  std::vector<int32_t> groupOf(static_cast<std::size_t>(count) + 1, -1);
+  std::vector<SizeGroup> groups;
+  {
+    std::unordered_map<uint64_t, int32_t> bySize;
+    for (int32_t p = firstSample; p <= count; ++p) {
+      const double size = sizes[p] = sizeOf(p);
+      if (!std::isfinite(size) || !DivisorsNonZero(size, n)) continue;  // the checked loop
+      const auto [place, added] =
+          bySize.emplace(std::bit_cast<uint64_t>(size), static_cast<int32_t>(groups.size()));
+      if (added) groups.emplace_back().size = size;
+      groupOf[p] = place->second;
+      groups[place->second].samples.push_back(p);
+    }
+  }
+  // The distinct finite values that go to a product, per size. Samples are
+  // read a block at a time, allele after allele, each sample's values
+  // reduced to its distinct ones (ascending) before they join its group.
+  std::mutex joining;
+  ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
+    std::vector<double> local;
+    if (keepTaken) {
+      takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end),
+              &windowTaken[width * static_cast<std::size_t>(begin - firstSample)]);
+    }
+    const double* taken = takenOfBlock(begin, end, local);
+    std::vector<double> found;
+    for (int64_t p = begin; p < end; ++p) {
+      const int32_t g = groupOf[p];
+      if (g < 0) continue;
+      const double* values = &taken[width * static_cast<std::size_t>(p - begin)];
+      found.clear();
+      for (std::size_t i = 0; i < width; ++i) {
+        if (std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n)) found.push_back(values[i]);
+      }
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      const std::lock_guard<std::mutex> lock(joining);
+      std::vector<double>& joined = groups[g].taken;
+      joined.insert(joined.end(), found.begin(), found.end());
+    }
+  });
+  ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
+    for (int64_t g = begin; g < end; ++g) {
+      SizeGroup& group = groups[g];
+      if (group.samples.size() > 1) std::sort(group.taken.begin(), group.taken.end());
+      group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
+      group.product.resize(group.taken.size());
+    }
+  });
+  // The products, in pieces spread over the threads.
+  constexpr std::size_t kPiece = 64;
+  std::vector<std::pair<int32_t, std::size_t>> pieces;  // (group, first value)
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t first = 0; first < groups[g].taken.size(); first += kPiece)
+      pieces.emplace_back(static_cast<int32_t>(g), first);
+  }
+  ParallelFor(0, static_cast<int64_t>(pieces.size()), 1, [&](int64_t begin, int64_t end) {
+    for (int64_t i = begin; i < end; ++i) {
+      SizeGroup& group = groups[pieces[i].first];
+      const std::size_t first = pieces[i].second;
+      Products(group.size, &group.taken[first], std::min(kPiece, group.taken.size() - first), n,
+               &group.product[first]);
+    }
+  });
+  // Every sample, in order: a product that overflowed, a value that is not
+  // finite and a sample with a zero divisor take the checked loop, which
+  // raises where the literal loop does.
+  ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
+    std::vector<double> local, absent(width);
+    const double* block = takenOfBlock(begin, end, local);
+    for (int64_t p = begin; p < end; ++p) {
+      const double* taken = &block[width * static_cast<std::size_t>(p - begin)];
+      const double size = sizes[p];
+      if (groupOf[p] < 0) {
+        for (std::size_t i = 0; i < width; ++i) absent[i] = AbsenceProbability(size, taken[i], n, tags);
+      } else {
+        const SizeGroup& group = groups[groupOf[p]];
+        for (std::size_t i = 0; i < width; ++i) {
+          const double value = taken[i];
+          if (!std::isfinite(value)) {
+            absent[i] = AbsenceProbability(size, value, n, tags);
+          } else if (Extended(n) > Extended{size} - value) {
+            absent[i] = 0;  // fewer than n genes carry other alleles
+          } else if (value == 0) {
+            absent[i] = 1;
+          } else {
+            const auto place = std::lower_bound(group.taken.begin(), group.taken.end(), value);
+            const double product = group.product[static_cast<std::size_t>(place - group.taken.begin())];
+            absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
+          }
+        }
+      }
+      store(static_cast<int32_t>(p), absent);
+    }
+  });
+}
+
+
+template <typename SizeOf, typename TakenOf, typename StoreAbsent>
+void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionTags& tags,
+                   int32_t window, bool keepTaken, const SizeOf& sizeOf, const TakenOf& takenOf,
+                   const StoreAbsent& store) {
+  for (int32_t first = 1; first <= count; first += window) {
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + window - 1));
+    RarefySampleWindow(first, last, alleles, n, tags, keepTaken, sizeOf, takenOf, store);
   }
 }
 
@@ -89,16 +230,37 @@ void RarefySample(double size, const std::vector<double>& taken, int32_t n,
 void FastRarefyPopulations(AnalysisData& data) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
   data.RS = 0;
-  ParallelFor(1, int64_t{nbPop} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
-    std::vector<double> counts(static_cast<std::size_t>(std::max(nbAll, 0)));
-    std::vector<double> absent(counts.size());
-    for (int64_t p = begin; p < end; ++p) {
-      for (int32_t a = 1; a <= nbAll; ++a) counts[a - 1] = data.Counts[a][p];
-      RarefySample(data.N[p], counts, data.RarefactionSize, kPopulationTags, absent);
-      for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[a - 1];
-    }
-  });
-  SumPopulationRichness(data);
+  const bool keepAbsent = data.AbsentProb.Rows() > 0;
+  RarefySamples(
+      nbPop, nbAll, data.RarefactionSize, kPopulationTags, nbPop, false, [&](int32_t p) { return data.N[p]; },
+      [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
+        for (int32_t a = 1; a <= nbAll; ++a) {
+          for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = data.Counts[a][p];
+        }
+      },
+      [&](int32_t p, const std::vector<double>& absent) {
+        if (keepAbsent) {
+          for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[a - 1];
+          return;
+        }
+        // SumPopulationRichness's sum for p, in its order, unchecked.
+        double richness = data.Pb[p];
+        for (double value : absent) richness = static_cast<double>((1 - Extended{value}) + richness);
+        data.Pb[p] = richness;
+      });
+  if (keepAbsent) {
+    SumPopulationRichness(data);
+    return;
+  }
+  if (!AllFinite(data.Pb.data() + 1, static_cast<std::size_t>(std::max(nbPop, 0)))) {
+    // A richness overflowed: the literal stage raises where it does.
+    for (int32_t p = 1; p <= nbPop; ++p) data.Pb[p] = 0;
+    data.AbsentProb = Rtens4(static_cast<std::size_t>(nbAll) + 1, static_cast<std::size_t>(nbPop) + 1);
+    RarefyPopulations(data);
+    data.AbsentProb = Rtens4();
+    return;
+  }
+  for (int32_t p = 1; p <= nbPop; ++p) data.RS = Store(Extended{data.Pb[p]} / nbPop + data.RS);
 }
 
 void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWithout) {
@@ -133,17 +295,18 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
   }
 
   Rtens3 pbtWithout(populations);
-  ParallelFor(1, int64_t{nbPop} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
-    std::vector<double> expected(static_cast<std::size_t>(std::max(nbAll, 0)));
-    std::vector<double> absent(expected.size());
-    for (int64_t p = begin; p < end; ++p) {
-      for (int32_t a = 1; a <= nbAll; ++a) expected[a - 1] = expectedCount(a, p);
-      RarefySample(tot2[p], expected, data.RarefactionSize, kPoolWithoutTags, absent);
-      double richness = 0;
-      for (double value : absent) richness = static_cast<double>((Extended{richness} + 1) - value);
-      pbtWithout[p] = richness;
-    }
-  });
+  RarefySamples(
+      nbPop, nbAll, data.RarefactionSize, kPoolWithoutTags, kPoolsPerWindow, true, [&](int32_t p) { return tot2[p]; },
+      [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
+        for (int32_t a = 1; a <= nbAll; ++a) {
+          for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = expectedCount(a, p);
+        }
+      },
+      [&](int32_t p, const std::vector<double>& absent) {
+        double richness = 0;
+        for (double value : absent) richness = static_cast<double>((Extended{richness} + 1) - value);
+        pbtWithout[p] = richness;
+      });
   if (!AllFinite(pbtWithout.data(), pbtWithout.size())) {
     RarefyWithoutPopulation(data);  // raises where a richness overflows
     return;

@@ -14,7 +14,9 @@
 
 namespace vantrel {
 
-// As RarefyPopulations.
+// As RarefyPopulations. When data.AbsentProb is empty (a fast run keeps no
+// absence probabilities: nothing after this stage reads them) Pb is summed
+// as they come and they are not stored.
 void FastRarefyPopulations(AnalysisData& data);
 
 // As MeanFrequencyWithout, except that a sum that overflows is left as an
@@ -26,5 +28,12 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
 
 // As ComputeGeneDiversity, without returning the work data.
 void FastComputeGeneDiversity(AnalysisData& data);
+
+// For each p, the sum over the alleles of Counts[a][p] * meanFreqWithout[a][p]
+// (frequencies by then), as ComputePairDiversityFrom adds it, unchecked.
+Rtens3 FastPoolIdentitySums(const AnalysisData& data, const Rtens4& meanFreqWithout);
+
+// As ComputePairDiversity, given FastPoolIdentitySums of the same frequencies.
+void FastComputePairDiversity(AnalysisData& data, const Rtens3& poolIdentitySums);
 
 }  // namespace vantrel

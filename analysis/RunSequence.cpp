@@ -10,17 +10,26 @@ namespace {
 
 void LiteralGeneDiversity(AnalysisData& data) { ComputeGeneDiversity(data); }
 
-// The fast engine computes the mean frequencies without p once, for the
-// richness-without stage and the pair stage, and drops them after the pair
-// stage.
+// Nothing after the richness stage reads the absence probabilities: the
+// fast stage sums Pb as they come and keeps none.
+void FastRichness(AnalysisData& data) {
+  data.AbsentProb = Rtens4();
+  FastRarefyPopulations(data);
+}
+
+// The mean frequencies without p serve two stages (the frequencies do not
+// change between them): the pair stage's sums are taken from them here, and
+// they are dropped before the gene diversity stage builds its pair
+// identities.
 void FastRichnessWithout(AnalysisData& data) {
-  data.MeanFreqWithout = FastMeanFrequencyWithout(data);
-  FastRarefyWithoutPopulation(data, data.MeanFreqWithout);
+  const Rtens4 meanFreqWithout = FastMeanFrequencyWithout(data);
+  data.PoolIdentitySums = FastPoolIdentitySums(data, meanFreqWithout);
+  FastRarefyWithoutPopulation(data, meanFreqWithout);
 }
 
 void FastPairDiversity(AnalysisData& data) {
-  ComputePairDiversityFrom(data, data.MeanFreqWithout);
-  data.MeanFreqWithout = Rtens4();
+  FastComputePairDiversity(data, data.PoolIdentitySums);
+  data.PoolIdentitySums = Rtens3();
 }
 
 }  // namespace
@@ -28,7 +37,7 @@ void FastPairDiversity(AnalysisData& data) {
 const StageStep kRunSequence[9] = {
     {"ResetTotals", ResetTotals, ResetTotals},
     {"ComputeSampleSizes", ComputeSampleSizes, ComputeSampleSizes},
-    {"RarefyPopulations", RarefyPopulations, FastRarefyPopulations},
+    {"RarefyPopulations", RarefyPopulations, FastRichness},
     {"CountsToFrequencies", CountsToFrequencies, CountsToFrequencies},
     {"RarefyTotal", RarefyTotal, RarefyTotal},
     {"RarefyWithoutPopulation", RarefyWithoutPopulation, FastRichnessWithout},

@@ -45,7 +45,10 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     for (const std::string& notice : table_.Notices) ui_.ShowNotice(notice);
     for (const std::string& warning : table_.Warnings) ui_.ShowWarning(warning);
     ui_.ClearStatusText();
-    const Results results = RunAnalysis(table_);
+    // The counts are needed after the run only for the intervals and the
+    // further outputs; otherwise the run takes them over.
+    const bool countsNeeded = jackknife || bootstrap || resultOutputs;
+    const Results results = countsNeeded ? RunAnalysis(table_) : RunAnalysis(std::move(table_));
     std::vector<std::string> warnings = table_.Warnings;
     for (std::string& warning : ResultWarnings(table_, results, InputName(InputFileName))) {
       ui_.ShowWarning(warning);

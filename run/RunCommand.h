@@ -79,7 +79,8 @@ class RunCommand {
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();
 
-  // The table of the last successful read; it stays until the next read.
+  // The table of the last successful read; it stays until the next read
+  // (its counts only when something after the run needs them).
   const InputTable& Table() const { return table_; }
 
  private:

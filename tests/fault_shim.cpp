@@ -37,7 +37,7 @@
 
 namespace {
 
-struct Spec {
+struct Rule {
   char call[16] = "";
   long skip = 0;
   char mode[8] = "";
@@ -48,8 +48,8 @@ struct Spec {
 struct Config {
   bool loaded = false;
   const char* dir = nullptr;
-  Spec specs[4];
-  int specCount = 0;
+  Rule rules[4];
+  int ruleCount = 0;
   int code = EIO;
   long delayMs = 0;
   const char* countCall = nullptr;
@@ -65,9 +65,9 @@ void Load() {
   config.dir = std::getenv("VANTREL_FAULT_DIR");
   if (const char* list = std::getenv("VANTREL_FAULT")) {
     const char* at = list;
-    while (*at != '\0' && config.specCount < 4) {
-      Spec& spec = config.specs[config.specCount++];
-      std::sscanf(at, "%15[^:]:%ld:%7[^,]", spec.call, &spec.skip, spec.mode);
+    while (*at != '\0' && config.ruleCount < 4) {
+      Rule& rule = config.rules[config.ruleCount++];
+      std::sscanf(at, "%15[^:]:%ld:%7[^,]", rule.call, &rule.skip, rule.mode);
       const char* comma = std::strchr(at, ',');
       if (comma == nullptr) break;
       at = comma + 1;
@@ -108,21 +108,21 @@ Action Fault(const char* name, bool concerned) {
   if (!concerned) return Action::Pass;
   if (config.countCall != nullptr && Matches(config.countCall, name)) ++config.counted;
   Action action = Action::Pass;
-  for (int i = 0; i < config.specCount; ++i) {
-    Spec& spec = config.specs[i];
-    if (!Matches(spec.call, name)) continue;
-    const long index = spec.seen++;
-    if (index < spec.skip) continue;
-    if (Same(spec.mode, "kill") && index == spec.skip) ::kill(::getpid(), SIGKILL);
-    if (Same(spec.mode, "tear") && index == spec.skip) return Action::Tear;
-    if (Same(spec.mode, "delay")) {
+  for (int i = 0; i < config.ruleCount; ++i) {
+    Rule& rule = config.rules[i];
+    if (!Matches(rule.call, name)) continue;
+    const long index = rule.seen++;
+    if (index < rule.skip) continue;
+    if (Same(rule.mode, "kill") && index == rule.skip) ::kill(::getpid(), SIGKILL);
+    if (Same(rule.mode, "tear") && index == rule.skip) return Action::Tear;
+    if (Same(rule.mode, "delay")) {
       const timespec pause{config.delayMs / 1000, (config.delayMs % 1000) * 1000000};
       ::nanosleep(&pause, nullptr);
       continue;
     }
-    if (Same(spec.mode, "once") && spec.fired) continue;
-    if (Same(spec.mode, "once") || Same(spec.mode, "always")) {
-      spec.fired = true;
+    if (Same(rule.mode, "once") && rule.fired) continue;
+    if (Same(rule.mode, "once") || Same(rule.mode, "always")) {
+      rule.fired = true;
       action = Action::Fail;
     }
   }

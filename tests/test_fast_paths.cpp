@@ -41,6 +41,16 @@ Outcome RunEngine(const AnalysisData& table, Engine engine) {
   return outcome;
 }
 
+// The absence probabilities of the fast richness stage, kept.
+Rtens4 FastAbsentProb(const AnalysisData& table) {
+  AnalysisData data = table;
+  data.CreateResultArrays();
+  ResetTotals(data);
+  ComputeSampleSizes(data);
+  FastRarefyPopulations(data);
+  return data.AbsentProb;
+}
+
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
@@ -62,7 +72,10 @@ std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what
   const AnalysisData& l = literal.data;
   const AnalysisData& f = fast.data;
   EXPECT_TRUE(SameBits(l.Counts, f.Counts)) << what << ": Counts";
-  EXPECT_TRUE(SameBits(l.AbsentProb, f.AbsentProb)) << what << ": AbsentProb";
+  // A fast run keeps no absence probabilities (nothing after its richness
+  // stage reads them); its richness stage gives them when asked to keep them.
+  EXPECT_EQ(0u, f.AbsentProb.Rows()) << what << ": AbsentProb kept by a fast run";
+  EXPECT_TRUE(SameBits(l.AbsentProb, FastAbsentProb(table))) << what << ": AbsentProb";
   // Every stored result, walked through the field lists of the results.
   for (const auto& field : kPopulationFields) {
     EXPECT_TRUE(SameBits(l.*field.member, f.*field.member)) << what << ": " << field.name;
@@ -109,11 +122,12 @@ TEST_F(FastPaths, RandomSmallTablesGiveTheLiteralValuesAndFailures) {
 
 TEST_F(FastPaths, TablesLargerThanOneBlockOfWorkGiveTheLiteralValues) {
   // More populations than a tile of pair identities and than a block of hT
-  // sums, so that the blocks meet and run on several threads.
+  // sums, so that the blocks meet and run on several threads; 300 is more
+  // than a window of pools in the richness-without stage.
   std::mt19937 random(7);
   for (int threads : {1, 2, 3}) {
     SetWorkerThreads(threads);
-    for (int32_t nbPop : {70, 140}) {
+    for (int32_t nbPop : {70, 140, 300}) {
       AnalysisData table = RandomTable(random, nbPop, 12);
       for (int32_t a = 1; a <= table.NbAll; ++a) {
         for (int32_t p = 1; p <= nbPop; ++p) table.Counts[a][p] = std::fabs(table.Counts[a][p]);

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Runs two vantrel-batch programs side by side on generated tables.
+
+For each shape the two programs run alternately (old, new, old, new, ...),
+k times each, on the same input file; the best wall time of each is kept,
+with the peak resident memory from /usr/bin/time -v. Prints the ratio
+old / new, whether the two reports are byte for byte the same, the load
+average before and after, and growth exponents of the time with the number
+of populations. A program that runs past its time limit is stopped and
+reported as "> limit".
+
+Shapes: S, M, L, XL (bench/TableGenerator.cpp) or POPULATIONSxALLELES, which
+uses XL's n (100) and sample sizes (200 to 2000).
+"""
+import argparse
+import math
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+NAMED = {"S": (30, 50), "M": (300, 300), "L": (1000, 1000), "XL": (3000, 2000)}
+
+
+def dimensions(shape):
+    if shape in NAMED:
+        return NAMED[shape]
+    populations, alleles = shape.lower().split("x")
+    return int(populations), int(alleles)
+
+
+def table_for(shape, gentable, folder):
+    path = os.path.join(folder, f"table-{shape}.txt")
+    if not os.path.exists(path):
+        arguments = [shape] if shape in NAMED else [*map(str, dimensions(shape)), "100", "200", "2000"]
+        with open(path + ".part", "w") as out:
+            subprocess.run([gentable, *arguments], stdout=out, check=True)
+        os.rename(path + ".part", path)
+    return path
+
+
+def run_once(program, table, output, limit):
+    """(wall seconds or None when stopped at the limit, peak MiB, exit status)"""
+    if os.path.exists(output):
+        os.remove(output)
+    start = time.monotonic()
+    # A session of its own, so that a run past the limit is stopped with
+    # /usr/bin/time's child (which holds the pipe open) and not only time.
+    process = subprocess.Popen(["/usr/bin/time", "-v", program, table, output],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    try:
+        _, errors = process.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        return None, None, None
+    wall = time.monotonic() - start
+    peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", errors)
+    return wall, (int(peak.group(1)) / 1024 if peak else float("nan")), process.returncode
+
+
+def load():
+    return " ".join(open("/proc/loadavg").read().split()[:3])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--old", required=True, help="vantrel-batch of the old main")
+    parser.add_argument("--new", required=True, help="vantrel-batch of this tree")
+    parser.add_argument("--gentable", required=True)
+    parser.add_argument("--shapes", default="L XL 5000x5000 10000x1000")
+    parser.add_argument("--runs", type=int, default=3, help="runs of each program per shape")
+    parser.add_argument("--old-runs", type=int, default=None,
+                        help="runs of the old program on shapes above XL (default: --runs)")
+    parser.add_argument("--limit", type=float, default=900, help="seconds before a run is stopped")
+    parser.add_argument("--folder", default="/tmp/vantrel-side-by-side")
+    options = parser.parse_args()
+    os.makedirs(options.folder, exist_ok=True)
+
+    print(f"load average at start: {load()}   cores: {os.cpu_count()}")
+    rows = []
+    for shape in options.shapes.split():
+        table = table_for(shape, options.gentable, options.folder)
+        populations, alleles = dimensions(shape)
+        large = populations * populations * alleles > 3000 * 3000 * 2000
+        old_runs = options.old_runs if (large and options.old_runs is not None) else options.runs
+        best = {"old": (None, None), "new": (None, None)}
+        stopped = {"old": False, "new": False}
+        outputs = {name: os.path.join(options.folder, f"report-{shape}-{name}.txt")
+                   for name in best}
+        for i in range(max(options.runs, old_runs)):
+            for name, program in (("old", options.old), ("new", options.new)):
+                if stopped[name] or (name == "old" and i >= old_runs) or (name == "new" and i >= options.runs):
+                    continue
+                wall, peak, status = run_once(program, table, outputs[name], options.limit)
+                if wall is None:
+                    stopped[name] = True
+                    print(f"  {shape:>11} {name}: stopped after {options.limit:.0f} s", flush=True)
+                    continue
+                print(f"  {shape:>11} {name}: {wall:8.2f} s  {peak:7.1f} MiB  exit {status}  (load {load()})",
+                      flush=True)
+                if best[name][0] is None or wall < best[name][0]:
+                    best[name] = (wall, peak if best[name][1] is None else max(peak, best[name][1]))
+        same = None
+        if not stopped["old"] and not stopped["new"]:
+            with open(outputs["old"], "rb") as a, open(outputs["new"], "rb") as b:
+                same = a.read() == b.read()
+        rows.append((shape, populations, alleles, best, stopped, same))
+
+    def seconds(value, was_stopped):
+        return f"> {options.limit:.0f} s" if was_stopped else (f"{value:.2f} s" if value else "-")
+
+    print(f"\nload average at end: {load()}")
+    print("\n| Shape | Populations x alleles | Old main | New | Old / new | Old peak | New peak | Reports |")
+    print("|---|---|---|---|---|---|---|---|")
+    for shape, populations, alleles, best, stopped, same in rows:
+        old, new = best["old"], best["new"]
+        if old[0] and new[0]:
+            ratio = f"{old[0] / new[0]:.1f}"
+        elif stopped["old"] and new[0]:
+            ratio = f"> {options.limit / new[0]:.0f}"
+        else:
+            ratio = "-"
+        peak = lambda value: f"{value:.0f} MiB" if value else "-"
+        verdict = {True: "identical", False: "DIFFERENT", None: "-"}[same]
+        print(f"| {shape} | {populations} x {alleles} | {seconds(old[0], stopped['old'])} | "
+              f"{seconds(new[0], stopped['new'])} | {ratio} | {peak(old[1])} | {peak(new[1])} | {verdict} |")
+
+    # Growth with populations: between every two shapes with the same alleles.
+    print("\nGrowth exponents with populations (same alleles): time ~ populations^e")
+    for i, (shape_a, pop_a, all_a, best_a, _, _) in enumerate(rows):
+        for shape_b, pop_b, all_b, best_b, _, _ in rows[i + 1:]:
+            if all_a != all_b or pop_a == pop_b:
+                continue
+            for name in ("old", "new"):
+                if best_a[name][0] and best_b[name][0]:
+                    e = math.log(best_b[name][0] / best_a[name][0]) / math.log(pop_b / pop_a)
+                    print(f"  {name}: {shape_a} -> {shape_b}: e = {e:.2f}")
+    print("Growth with the size populations^2 x alleles (the pair work), between consecutive shapes:")
+    for (shape_a, pop_a, all_a, best_a, _, _), (shape_b, pop_b, all_b, best_b, _, _) in zip(rows, rows[1:]):
+        work = math.log((pop_b * pop_b * all_b) / (pop_a * pop_a * all_a))
+        for name in ("old", "new"):
+            if best_a[name][0] and best_b[name][0] and work != 0:
+                e = math.log(best_b[name][0] / best_a[name][0]) / work
+                print(f"  {name}: {shape_a} -> {shape_b}: e = {e:.2f}")
+    return 0 if all(row[5] is not False for row in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
