@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "analysis/Results.h"
 #include "base/Arrays.h"
@@ -38,6 +40,10 @@ void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers);
 // or Literal (analysis/Stages.h, one thread, step by step as defined). Both
 // give the same results bit for bit and the same failures.
 enum class Engine { Fast, Literal };
+
+// The name of each population as the results give it: the table's name, or
+// the population's number when the table names none; index 0 unused.
+std::vector<std::string> PopulationNames(const InputTable& table);
 
 // One analysis of a table: creates the working area, runs every stage of
 // the run sequence in order and returns the results. No file, status text
