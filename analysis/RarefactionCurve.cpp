@@ -138,21 +138,29 @@ void StandardErrors(const Sample& sample, CurveValues& standardErrors) {
     }
   }
 
-  std::vector<Extended> absent(values.size(), 1);
+  // Values in ascending order leave fewer genes to the others: those whose
+  // product is 0 (fewer than g other genes) are the last ones, `live` marks
+  // where they start.
+  std::vector<Extended> others(values.size()), absent(values.size(), 1);
+  for (std::size_t v = 0; v < values.size(); ++v) others[v] = Extended{sample.size} - values[v];
+  std::size_t live = values.size();
   for (int32_t g = 1; g <= sample.top; ++g) {
-    const Extended divisor = Extended{sample.size} - (g - 1);
-    for (std::size_t v = 0; v < values.size(); ++v) {
-      const Extended others = Extended{sample.size} - values[v];
-      absent[v] = Extended(g) > others ? 0 : absent[v] * (others - (g - 1)) / divisor;
-    }
-    Extended variance = 0, covariance = 0;
+    while (live > 0 && Extended(g) > others[live - 1]) absent[--live] = 0;
+    const Extended reciprocal = 1 / (Extended{sample.size} - (g - 1));
+    for (std::size_t v = 0; v < live; ++v) absent[v] *= (others[v] - (g - 1)) * reciprocal;
+    Extended variance = 0;
     for (std::size_t c = 0; c < classes; ++c) {
       const Extended q = absent[single[c]];
       variance += static_cast<Extended>(sample.copies[c]) * q * (1 - q);
     }
-    for (const Pair& pair : pairs) {
-      covariance += pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
+    // Four running sums, taking every fourth pair, so that the additions
+    // do not wait on each other.
+    Extended partial[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const Pair& pair = pairs[i];
+      partial[i % 4] += pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
     }
+    const Extended covariance = (partial[0] + partial[1]) + (partial[2] + partial[3]);
     // A true variance of 0 (at g = 1, or g = size) may come out a rounding
     // error below 0.
     standardErrors[g] = Store(SquareRoot(std::max<Extended>(variance + 2 * covariance, 0)));
