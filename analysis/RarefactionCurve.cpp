@@ -161,9 +161,12 @@ void StandardErrors(const Sample& sample, CurveValues& standardErrors) {
       partial[i % 4] += pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
     }
     const Extended covariance = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-    // A true variance of 0 (at g = 1, or g = size) may come out a rounding
-    // error below 0.
-    standardErrors[g] = Store(SquareRoot(std::max<Extended>(variance + 2 * covariance, 0)));
+    // One gene holds exactly one allele: at g = 1 the variance is 0, where
+    // the sums above leave the rounding error of their cancelling terms
+    // (some 1e-15 with a few hundred alleles). A true variance of 0 at
+    // g = size may come out a rounding error below 0.
+    standardErrors[g] =
+        g == 1 ? 0.0 : Store(SquareRoot(std::max<Extended>(variance + 2 * covariance, 0)));
   }
 }
 

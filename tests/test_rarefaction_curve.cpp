@@ -162,8 +162,8 @@ TEST_F(RarefactionCurveTest, GivesTheRunsValuesAtNOnEveryReferenceInput) {
 
 // At every g: Pb(1) is 1 within rounding for a population holding a gene,
 // Pb never decreases, 0 <= private <= Pb (both exactly, as the sums are
-// rounded alike), the standard error is not negative, and the values do not
-// depend on the number of threads.
+// rounded alike), the standard error is not negative and 0 at g = 1 and at
+// the whole sample, and the values do not depend on the number of threads.
 TEST_F(RarefactionCurveTest, PropertiesAtEverySize) {
   std::mt19937 random(1971);
   int populations = 0;
@@ -193,6 +193,12 @@ TEST_F(RarefactionCurveTest, PropertiesAtEverySize) {
           EXPECT_GE(*c.Pb[g], *c.Pb[g - 1]) << where;
         }
         EXPECT_GE(*c.SePb[g], 0.0) << where;
+        // A subsample of one gene, or of the whole sample, has one richness.
+        double size = 0;
+        for (int32_t a = 1; a <= table.NbAll; ++a) size += table.Counts[a][p];
+        if (g == 1 || g == size) {
+          EXPECT_EQ(0.0, *c.SePb[g]) << where;
+        }
         if (c.Private[g]) {
           EXPECT_GE(*c.Private[g], 0.0) << where;
           EXPECT_LE(*c.Private[g], *c.Pb[g]) << where;
