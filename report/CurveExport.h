@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/RarefactionCurve.h"
+#include "base/CurveValues.h"
 
 namespace vantrel {
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "analysis/RarefactionCurve.h"
 #include "base/Errors.h"
 #include "base/Version.h"
 #include "report/CurveExport.h"
