@@ -1,11 +1,12 @@
 // vantrel-batch [OPTIONS] INPUT OUTPUT: one analysis, as if both files had
 // been chosen in the window and "Analysis of data" pressed once, with what a
-// command line adds: table files of the results, how the input is read, and
-// standard input and output as files. Status lines go to standard output (to
-// standard error when the report goes to standard output, nowhere with
-// --quiet); message boxes and failures go to standard error. Every argument
-// is checked before the run starts: a wrong one ends the program with the
-// exit status of wrong arguments and nothing read or written.
+// command line adds: table files of the results, the rarefaction curve, how
+// the input is read, and standard input and output as files. Status lines go
+// to standard output (to standard error when the report goes to standard
+// output, nowhere with --quiet); message boxes, failures and warnings go to
+// standard error. Every argument is checked before the run
+// starts: a wrong one ends the program with the exit status of wrong
+// arguments and nothing read or written.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -44,6 +45,12 @@ constexpr const char* kOptionsText =
     "                  tab- or comma-separated table of the populations in FILE and\n"
     "                  of the totals in FILE with .totals before the extension.\n"
     "                  Repeatable. Written after the report, all whole or none.\n"
+    "  --curve FILE    also write the rarefaction curve, for every g from 1 to n:\n"
+    "                  each population's Pb, its standard error and its private\n"
+    "                  richness, and the pooled RT, RS and RST; JSON when FILE\n"
+    "                  ends in .json; for .tsv and .csv one row per population and\n"
+    "                  g in FILE and the pooled values in FILE with .pooled before\n"
+    "                  the extension. Written after the table files, whole or none.\n"
     "  --format native|delimited\n"
     "                  read INPUT in this format, whatever the rule below says\n"
     "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t);\n"
@@ -108,6 +115,7 @@ struct Arguments {
   bool quiet = false;
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
+  std::string curveOutput;
   bool jackknife = false;
   std::optional<vantrel::BootstrapOptions> bootstrap;
   std::string input, output;
@@ -155,20 +163,23 @@ double LevelArgument(std::string_view value) {
   return level;
 }
 
-std::string TableArgument(const std::string& value) {
+// The name given to --table or --curve, which must end in .json, .tsv or .csv.
+std::string FileArgument(const char* option, const char* kind, const std::string& value) {
   if (!vantrel::TableFileFormatOf(value)) {
-    throw ArgumentError("--table '" + value + "': a table file name ends in .json, .tsv or .csv");
+    throw ArgumentError(std::string(option) + " '" + value + "': a " + kind +
+                        " file name ends in .json, .tsv or .csv");
   }
   return value;
 }
 
 Arguments ParseArguments(int argc, char** argv) {
   enum Option {
-    kTable = 1000, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap, kSeed,
-    kLevel, kQuiet, kHelp, kVersion, kRecover
+    kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
+    kSeed, kLevel, kQuiet, kHelp, kVersion, kRecover
   };
   static const option kOptionTable[] = {
-      {"table", required_argument, nullptr, kTable},  {"format", required_argument, nullptr, kFormat},
+      {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
+      {"format", required_argument, nullptr, kFormat},
       {"sep", required_argument, nullptr, kSeparator}, {"transpose", no_argument, nullptr, kTranspose},
       {"n", required_argument, nullptr, kRarefaction}, {"jackknife", no_argument, nullptr, kJackknife},
       {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
@@ -183,7 +194,8 @@ Arguments ParseArguments(int argc, char** argv) {
   opterr = 0;  // the messages are the program's own
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
     switch (option) {
-      case kTable: arguments.tableOutputs.push_back(TableArgument(optarg)); break;
+      case kTable: arguments.tableOutputs.push_back(FileArgument("--table", "table", optarg)); break;
+      case kCurve: arguments.curveOutput = FileArgument("--curve", "curve", optarg); break;
       case kFormat: arguments.readOptions.format = FormatArgument(optarg); break;
       case kSeparator: arguments.readOptions.separator = SeparatorArgument(optarg); break;
       case kTranspose: arguments.readOptions.transpose = true; break;
@@ -296,6 +308,7 @@ int Main(int argc, char** argv) {
   command.tableOutputs = arguments.tableOutputs;
   command.jackknife = arguments.jackknife;
   command.bootstrap = arguments.bootstrap;
+  command.curveOutput = arguments.curveOutput;
   std::optional<vantrel::BatchProgress> progress;
   if (arguments.bootstrap) {
     progress.emplace(arguments.quiet || !isatty(STDERR_FILENO) ? nullptr : &std::cerr,

@@ -50,11 +50,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string input = argv[1], curvePath = argv[2];
-  const std::optional<vantrel::CurveFormat> format = vantrel::CurveFormatOf(curvePath);
-  if (!format) {
-    std::cerr << "vantrel-curvetime: the curve file must end in .json, .tsv or .csv\n";
-    return 1;
-  }
   const int rounds = argc == 4 ? std::max(1, std::atoi(argv[3])) : 3;
   const std::string report =
       (std::filesystem::temp_directory_path() / "vantrel-curvetime.report").string();
@@ -64,8 +59,8 @@ int main(int argc, char** argv) {
       std::filesystem::remove(report);
       Time(run, [&] { vantrel::WriteReport(vantrel::RunAnalysis(vantrel::ReadInputFile(input)), report); });
       Time(curve, [&] {
-        vantrel::WriteCurve(vantrel::ComputeRarefactionCurve(vantrel::ReadInputFile(input)), input,
-                            curvePath, *format);
+        vantrel::WriteCurve(vantrel::ComputeRarefactionCurve(vantrel::ReadInputFile(input)), curvePath,
+                            input);
       });
     }
   } catch (const std::exception& failure) {

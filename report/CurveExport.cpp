@@ -1,11 +1,11 @@
 #include "report/CurveExport.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cerrno>
 
+#include "base/Errors.h"
 #include "base/Version.h"
 #include "report/NumberText.h"
-#include "report/WholeFiles.h"
+#include "report/TableExport.h"
 
 namespace vantrel {
 namespace {
@@ -36,18 +36,6 @@ std::string Row(std::initializer_list<std::string> fields, char separator) {
 }
 
 }  // namespace
-
-std::optional<CurveFormat> CurveFormatOf(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-  std::string extension = path.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == "json") return CurveFormat::Json;
-  if (extension == "tsv") return CurveFormat::Tsv;
-  if (extension == "csv") return CurveFormat::Csv;
-  return std::nullopt;
-}
 
 std::string PooledCurvePath(const std::string& path) {
   const std::size_t dot = path.rfind('.');
@@ -99,15 +87,20 @@ std::string PooledCurveTable(const RarefactionCurve& curve, char separator) {
   return text;
 }
 
-void WriteCurve(const RarefactionCurve& curve, const std::string& inputName,
-                const std::string& path, CurveFormat format) {
-  if (format == CurveFormat::Json) {
-    WriteFilesWhole({{path, CurveJson(curve, inputName)}});
-    return;
+std::vector<FileText> CurveFiles(const RarefactionCurve& curve, const std::string& path,
+                                 const std::string& inputName) {
+  const std::optional<TableFileFormat> format = TableFileFormatOf(path);
+  if (!format) {
+    throw EInOutError("Cannot write the file '" + path + "': a curve file name ends in .json, .tsv or .csv",
+                      EINVAL);
   }
-  const char separator = format == CurveFormat::Tsv ? '\t' : ',';
-  WriteFilesWhole({{path, CurveTable(curve, separator)},
-                     {PooledCurvePath(path), PooledCurveTable(curve, separator)}});
+  if (*format == TableFileFormat::Json) return {{path, CurveJson(curve, inputName)}};
+  const char separator = *format == TableFileFormat::Tsv ? '\t' : ',';
+  return {{path, CurveTable(curve, separator)}, {PooledCurvePath(path), PooledCurveTable(curve, separator)}};
+}
+
+void WriteCurve(const RarefactionCurve& curve, const std::string& path, const std::string& inputName) {
+  WriteFilesWhole(CurveFiles(curve, path, inputName));
 }
 
 }  // namespace vantrel

@@ -2,7 +2,9 @@
 
 #include "analysis/AnalysisData.h"
 #include "analysis/Jackknife.h"
+#include "analysis/RarefactionCurve.h"
 #include "input/TableReader.h"
+#include "report/CurveExport.h"
 #include "report/Report.h"
 #include "report/TableExport.h"
 #include "run/Warnings.h"
@@ -55,10 +57,16 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     if (jackknife) jackknifeTotals = Jackknife(table_, results);
     std::optional<BootstrapSummary> bootstrapSummary;
     if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
+    std::optional<RarefactionCurve> curve;
+    if (!curveOutput.empty()) {
+      curve = ComputeRarefactionCurve(table_);
+      for (const std::string& warning : curve->Warnings) ui_.ShowWarning("curve: " + warning);
+    }
     WriteReport(results, OutputFileName, [this](const std::string& line) { ui_.ShowWait(line); });
     WriteTableFiles(results, tableOutputs,
                     {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
                      bootstrapSummary ? &*bootstrapSummary : nullptr});
+    if (curve) WriteCurve(*curve, curveOutput, InputFileName);
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.
     return Fail(EOutOfMemory("Out of memory"));

@@ -69,6 +69,11 @@ class RunCommand {
   bool jackknife = false;
   std::optional<BootstrapOptions> bootstrap;
   BootstrapProgress bootstrapProgress;
+  // The rarefaction curve of the table (report/CurveExport.h), computed
+  // before anything is written (its warnings shown then) and written after
+  // the table files, named with its extension .json, .tsv or .csv; none
+  // when empty.
+  std::string curveOutput;
 
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();

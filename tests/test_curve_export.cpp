@@ -1,6 +1,6 @@
 // The rarefaction curve as JSON, TSV and CSV: the exact texts of a small
-// curve with undefined values and names that need quoting, the format from
-// the file name, the pooled file's name, and the files written.
+// curve with undefined values and names that need quoting, the files that
+// a name stands for, and the files written.
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -55,44 +55,45 @@ TEST(CurveExport, Tables) {
   EXPECT_EQ("g,RT,RS,RST\n1,1,1,\n2,1.75,,\n", PooledCurveTable(SmallCurve(), ','));
 }
 
-TEST(CurveExport, FormatAndPooledFileFromTheName) {
+TEST(CurveExport, FilesFromTheName) {
+  const RarefactionCurve curve = SmallCurve();
   struct Case {
     const char* path;
-    std::optional<CurveFormat> format;
-    const char* pooled;
+    std::vector<std::string> files;
   };
   const Case cases[] = {
-      {"curve.json", CurveFormat::Json, "curve.pooled.json"},
-      {"out/curve.TSV", CurveFormat::Tsv, "out/curve.pooled.TSV"},
-      {"a.b/curve.csv", CurveFormat::Csv, "a.b/curve.pooled.csv"},
-      {"curve.txt", std::nullopt, "curve.pooled.txt"},
-      {"a.json/curve", std::nullopt, "a.json/curve.pooled"},
-      {"curve", std::nullopt, "curve.pooled"},
+      {"curve.json", {"curve.json"}},
+      {"out/curve.TSV", {"out/curve.TSV", "out/curve.pooled.TSV"}},
+      {"a.b/curve.csv", {"a.b/curve.csv", "a.b/curve.pooled.csv"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.format, CurveFormatOf(c.path)) << c.path;
-    EXPECT_EQ(c.pooled, PooledCurvePath(c.path)) << c.path;
+    std::vector<std::string> names;
+    for (const FileText& file : CurveFiles(curve, c.path, "in.txt")) names.push_back(file.path);
+    EXPECT_EQ(c.files, names) << c.path;
   }
+  EXPECT_EQ("a.json/curve.pooled", PooledCurvePath("a.json/curve"));
+  EXPECT_THROW_MSG(CurveFiles(curve, "curve.txt", "in.txt"), EInOutError,
+                   "Cannot write the file 'curve.txt': a curve file name ends in .json, .tsv or .csv");
 }
 
 TEST(CurveExport, WritesOneFileOrTwo) {
   TempDir dir;
   const RarefactionCurve curve = ComputeRarefactionCurve(testing::ThreeByThree());
-  WriteCurve(curve, "t.txt", dir.File("c.json"), CurveFormat::Json);
+  WriteCurve(curve, dir.File("c.json"), "t.txt");
   EXPECT_EQ(CurveJson(curve, "t.txt"), ReadFile(dir.File("c.json")));
   // Valid JSON for a reader other than ours.
   const std::string check = "python3 -c 'import json, sys; json.load(open(sys.argv[1]))' '" +
                             dir.File("c.json") + "'";
   EXPECT_EQ(0, std::system(check.c_str()));
 
-  WriteCurve(curve, "t.txt", dir.File("c.csv"), CurveFormat::Csv);
+  WriteCurve(curve, dir.File("c.csv"), "t.txt");
   EXPECT_EQ(CurveTable(curve, ','), ReadFile(dir.File("c.csv")));
   EXPECT_EQ(PooledCurveTable(curve, ','), ReadFile(dir.File("c.pooled.csv")));
 
   // The pooled file cannot be written: neither file changes.
   std::filesystem::create_directory(dir.File("d.pooled.tsv"));
   testing::WriteFile(dir.File("d.tsv"), "before");
-  EXPECT_THROW(WriteCurve(curve, "t.txt", dir.File("d.tsv"), CurveFormat::Tsv), EInOutError);
+  EXPECT_THROW(WriteCurve(curve, dir.File("d.tsv"), "t.txt"), EInOutError);
   EXPECT_EQ("before", ReadFile(dir.File("d.tsv")));
 }
 
