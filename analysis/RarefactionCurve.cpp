@@ -99,14 +99,14 @@ Sample GroupByCount(const InputTable& table, int32_t p, double size, int32_t n) 
 }
 
 // The variance of the number of alleles among g genes of one sample, for
-// g = 1 .. top, written as standard errors.
+// g = from .. top, written as standard errors.
 //   Var = sum_i Q_i (1 - Q_i) + 2 sum_{i<j} (Q_ij - Q_i Q_j),
 // with Q_i the absence probability of allele i and Q_ij that of i and j
 // together, the absence product for the sum of their counts. Over distinct
 // counts c, d held by m_c, m_d alleles:
 //   sum_c m_c Q_c (1 - Q_c) + 2 sum_{c<d} m_c m_d (Q_{c+d} - Q_c Q_d)
 //                           + sum_c m_c (m_c - 1) (Q_{2c} - Q_c^2).
-void StandardErrors(const Sample& sample, CurveValues& standardErrors) {
+void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErrors) {
   const std::size_t classes = sample.counts.size();
   // Every count and every sum of two counts whose pair exists, once each.
   std::vector<Extended> values(sample.counts.begin(), sample.counts.end());
@@ -148,6 +148,7 @@ void StandardErrors(const Sample& sample, CurveValues& standardErrors) {
     while (live > 0 && Extended(g) > others[live - 1]) absent[--live] = 0;
     const Extended reciprocal = 1 / (Extended{sample.size} - (g - 1));
     for (std::size_t v = 0; v < live; ++v) absent[v] *= (others[v] - (g - 1)) * reciprocal;
+    if (g < from) continue;
     Extended variance = 0;
     for (std::size_t c = 0; c < classes; ++c) {
       const Extended q = absent[single[c]];
@@ -263,7 +264,7 @@ void PooledRichness(const AnalysisData& data, int32_t top, CurveValues& richness
 
 }  // namespace
 
-RarefactionCurve ComputeRarefactionCurve(const InputTable& table) {
+RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
   RarefactionCurve curve;
   EnsureMemoryFor((table.NbAll + 1.0L) * (table.NbPop + 1.0L) * 48, table.NbAll, table.NbPop);
   AnalysisData data(table);
@@ -298,7 +299,7 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table) {
   ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
     for (int64_t p = begin; p < end; ++p) {
       samples[p] = GroupByCount(table, static_cast<int32_t>(p), data.N[p], n);
-      StandardErrors(samples[p], curve.Populations[p].SePb);
+      StandardErrors(samples[p], from, curve.Populations[p].SePb);
     }
   });
   int32_t everyPopulation = nbPop > 0 ? n : 0;  // largest g that every population holds
@@ -331,7 +332,7 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table) {
       for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, curve.Populations[p].Pb);
     });
     const int32_t privateLast = std::min(last, everyPopulation);
-    ParallelFor(first, int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
+    ParallelFor(std::max(first, from), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
       PrivateRichness(samples, start, holders, first, last, static_cast<int32_t>(begin),
                       static_cast<int32_t>(end - 1), curve.Populations);
     });
@@ -343,8 +344,13 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table) {
                              ": no RT or RST from there on");
   }
   PooledRichness(data, pooledTop, curve.RT);
+  // Pb and RT below `from` were only steps towards the sizes asked for.
+  for (int32_t g = 1; g < from && g <= n; ++g) {
+    curve.RT[g].reset();
+    for (int32_t p = 1; p <= nbPop; ++p) curve.Populations[p].Pb[g].reset();
+  }
 
-  for (int32_t g = 1; g <= everyPopulation; ++g) {
+  for (int32_t g = std::max(from, 1); g <= everyPopulation; ++g) {
     double mean = 0;
     for (int32_t p = 1; p <= nbPop; ++p) {
       mean = Store(Extended{*curve.Populations[p].Pb[g]} / nbPop + mean);

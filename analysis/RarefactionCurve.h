@@ -17,6 +17,10 @@ namespace vantrel {
 // Raises what the run raises on the sample sizes ("Tot", integer overflow),
 // EOutOfMemory for sizes beyond the machine, and a floating-point failure
 // where a value overflows (only with absurd counts).
-RarefactionCurve ComputeRarefactionCurve(const InputTable& table);
+//
+// With `from` above 1 only the values for g = from .. n are computed, the
+// others stay empty: from = n gives the values at n for a small part of the
+// cost of the whole curve (the products still run through every g).
+RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from = 1);
 
 }  // namespace vantrel

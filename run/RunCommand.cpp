@@ -57,16 +57,20 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     if (jackknife) jackknifeTotals = Jackknife(table_, results);
     std::optional<BootstrapSummary> bootstrapSummary;
     if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
+    // The whole curve for the curve file; for the table files, its values
+    // at n alone.
     std::optional<RarefactionCurve> curve;
     if (!curveOutput.empty()) {
       curve = ComputeRarefactionCurve(table_);
       for (const std::string& warning : curve->Warnings) ui_.ShowWarning("curve: " + warning);
+    } else if (!tableOutputs.empty()) {
+      curve = ComputeRarefactionCurve(table_, table_.RarefactionSize);
     }
     WriteReport(results, OutputFileName, [this](const std::string& line) { ui_.ShowWait(line); });
     WriteTableFiles(results, tableOutputs,
                     {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
-                     bootstrapSummary ? &*bootstrapSummary : nullptr});
-    if (curve) WriteCurve(*curve, curveOutput, InputFileName);
+                     bootstrapSummary ? &*bootstrapSummary : nullptr, curve ? &*curve : nullptr});
+    if (!curveOutput.empty()) WriteCurve(*curve, curveOutput, InputFileName);
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.
     return Fail(EOutOfMemory("Out of memory"));

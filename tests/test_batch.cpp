@@ -121,7 +121,8 @@ TEST(Batch, TableFilesBesideTheReport) {
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
   const Results results = RunAnalysis(ReadInputFile(table.in));
-  EXPECT_EQ(JsonText(results, {table.in, {}}), ReadFile(table.dir.File("a.json")));
+  const RarefactionCurve atN = ComputeRarefactionCurve(ReadInputFile(table.in), results.RarefactionSize);
+  EXPECT_EQ(JsonText(results, {table.in, {}, nullptr, nullptr, &atN}), ReadFile(table.dir.File("a.json")));
   EXPECT_EQ(PopulationTableText(results, '\t'), ReadFile(table.dir.File("b.tsv")));
   EXPECT_EQ(TotalsTableText(results, '\t'), ReadFile(table.dir.File("b.totals.tsv")));
   EXPECT_EQ(PopulationTableText(results, ','), ReadFile(table.dir.File("c.csv")));

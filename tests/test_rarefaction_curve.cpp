@@ -27,7 +27,8 @@ bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bi
 // Pb of each population holding n genes, RT when the pooled sample does,
 // RS when every population does, and RST besides where it is defined. A
 // population or pool smaller than n has no value at n. Returns the number
-// of values compared; 0 when the run fails.
+// of values compared; 0 when the run fails. The curve computed from g = n
+// on gives the same values at n and none below.
 int ExpectRunValuesAtN(const InputTable& table, const std::string& what) {
   Results run;
   try {
@@ -73,6 +74,24 @@ int ExpectRunValuesAtN(const InputTable& table, const std::string& what) {
   if (curve.RST[n]) {
     EXPECT_TRUE(SameBits(*curve.RST[n], run.RST)) << what << ": RST";
     ++compared;
+  }
+  // The values at n alone: the same bits, nothing below n.
+  const RarefactionCurve atN = ComputeRarefactionCurve(table, n);
+  auto same = [](const CurveValues& values, const CurveValues& whole, int32_t g) {
+    return values[g].has_value() == whole[g].has_value() && (!values[g] || SameBits(*values[g], *whole[g]));
+  };
+  for (int32_t g = 1; g <= n; ++g) {
+    for (int32_t p = 1; p <= table.NbPop; ++p) {
+      for (auto values : {&PopulationCurve::Pb, &PopulationCurve::SePb, &PopulationCurve::Private}) {
+        const CurveValues& alone = atN.Populations[p].*values;
+        EXPECT_TRUE(g == n ? same(alone, curve.Populations[p].*values, g) : !alone[g])
+            << what << ": population " << p << " at g = " << g << " from n";
+      }
+    }
+    for (auto values : {&RarefactionCurve::RT, &RarefactionCurve::RS, &RarefactionCurve::RST}) {
+      EXPECT_TRUE(g == n ? same(atN.*values, curve.*values, g) : !(atN.*values)[g])
+          << what << ": pooled at g = " << g << " from n";
+    }
   }
   return compared;
 }
