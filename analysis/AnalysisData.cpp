@@ -75,18 +75,22 @@ void RunStages(AnalysisData& data, Engine engine) {
   for (const StageStep& stage : kRunSequence) stage.Run(data, engine);
 }
 
+std::vector<std::string> PopulationNames(const InputTable& table) {
+  std::vector<std::string> names(static_cast<std::size_t>(std::max(table.NbPop, 0)) + 1);
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    names[p] = static_cast<std::size_t>(p) < table.PopulationNames.size() ? table.PopulationNames[p]
+                                                                          : std::to_string(p);
+  }
+  return names;
+}
+
 namespace {
 
 // The results of the stages on a working area made from the table.
 Results RunOn(AnalysisData data, const InputTable& table, Engine engine) {
   RunStages(data, engine);
   Results results = std::move(static_cast<Results&>(data));
-  results.PopulationNames.assign(static_cast<std::size_t>(table.NbPop) + 1, "");
-  for (int32_t p = 1; p <= table.NbPop; ++p) {
-    results.PopulationNames[p] = static_cast<std::size_t>(p) < table.PopulationNames.size()
-                                     ? table.PopulationNames[p]
-                                     : std::to_string(p);
-  }
+  results.PopulationNames = PopulationNames(table);
   return results;
 }
 

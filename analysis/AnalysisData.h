@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "analysis/Results.h"
 #include "base/Arrays.h"
@@ -44,6 +46,10 @@ struct AnalysisData : Results {
 // worker threads, would need more memory than the machine has, before
 // anything is allocated.
 void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers);
+
+// The name of each population as the results give it: the table's name, or
+// the population's number when the table names none; index 0 unused.
+std::vector<std::string> PopulationNames(const InputTable& table);
 
 // One analysis of a table: creates the working area, runs every stage of
 // the run sequence in order and returns the results. No file, status text

@@ -1,43 +1,22 @@
 #include "BatchFigures.h"
 
-#include <algorithm>
-
-#include "analysis/AnalysisData.h"
-#include "analysis/RunSequence.h"
-#include "base/Errors.h"
+#include "analysis/RarefactionCurve.h"
 
 namespace vantrel {
 namespace {
 
-CurvePlotInput CurvesOfTable(const InputTable& table, const Results& results) {
-  const int32_t n = table.RarefactionSize;
-  const std::size_t size = static_cast<std::size_t>(std::max(n, 0)) + 1;
+// The curves to draw: the rarefaction curve of the table, with the standard
+// errors of the populations' richness.
+CurvePlotInput CurvesOfTable(const InputTable& table) {
+  const RarefactionCurve curve = ComputeRarefactionCurve(table);
   CurvePlotInput curves;
-  curves.LargestSize = n;
-  curves.Populations.resize(static_cast<std::size_t>(table.NbPop) + 1);
-  for (int32_t p = 1; p <= table.NbPop; ++p) {
-    curves.Populations[p].Name = results.PopulationNames[p];
-    curves.Populations[p].Values.resize(size);
+  curves.LargestSize = curve.LargestSize;
+  curves.Populations.resize(curve.Populations.size());
+  for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
+    curves.Populations[p] = {curve.Populations[p].Name, curve.Populations[p].Pb,
+                             curve.Populations[p].SePb};
   }
-  curves.Pooled.Name = "pooled";
-  curves.Pooled.Values.resize(size);
-  const std::size_t pooledStage = StageIndex("RarefyTotal");
-  for (int32_t g = 1; g <= n; ++g) {
-    AnalysisData data(table);
-    data.RarefactionSize = g;
-    for (std::size_t stage = 0; stage < pooledStage; ++stage) {
-      kRunSequence[stage].Run(data, Engine::Fast);
-    }
-    for (int32_t p = 1; p <= table.NbPop; ++p) {
-      if (data.N[p] >= g) curves.Populations[p].Values[g] = data.Pb[p];
-    }
-    try {
-      kRunSequence[pooledStage].Run(data, Engine::Fast);
-      if (data.Tot >= g) curves.Pooled.Values[g] = data.Pbt;
-    } catch (const EOutOfRange&) {
-      // A pooled richness of exactly 1 (at g = 1) has no RST: no pooled value.
-    }
-  }
+  curves.Pooled = {"pooled", curve.RT, {}};
   return curves;
 }
 
@@ -45,7 +24,7 @@ CurvePlotInput CurvesOfTable(const InputTable& table, const Results& results) {
 
 void WriteFigures(const FigureRequest& request, const InputTable& table, const Results& results) {
   const bool needsCurves = request.kind == FigureKind::Curves || request.kind == FigureKind::All;
-  const CurvePlotInput curves = needsCurves ? CurvesOfTable(table, results) : CurvePlotInput();
+  const CurvePlotInput curves = needsCurves ? CurvesOfTable(table) : CurvePlotInput();
   for (const std::string& path : request.paths) {
     WriteFigure(path, request.kind, results, needsCurves ? &curves : nullptr);
   }

@@ -1,11 +1,12 @@
 // vantrel-batch [OPTIONS] INPUT OUTPUT: one analysis, as if both files had
 // been chosen in the window and "Analysis of data" pressed once, with what a
-// command line adds: table files and figures of the results, how the input
-// is read, and standard input and output as files. Status lines go to standard output (to
-// standard error when the report goes to standard output, nowhere with
-// --quiet); message boxes and failures go to standard error. Every argument
-// is checked before the run starts: a wrong one ends the program with the
-// exit status of wrong arguments and nothing read or written.
+// command line adds: table files, the rarefaction curve and figures of the
+// results, how the input is read, and standard input and output as files.
+// Status lines go to standard output (to standard error when the report goes
+// to standard output, nowhere with --quiet); message boxes, failures and
+// warnings go to standard error. Every argument is checked before the run
+// starts: a wrong one ends the program with the exit status of wrong
+// arguments and nothing read or written.
 #include <getopt.h>
 #include <unistd.h>
 
@@ -47,6 +48,12 @@ constexpr const char* kOptionsText =
     "                  tab- or comma-separated table of the populations in FILE and\n"
     "                  of the totals in FILE with .totals before the extension.\n"
     "                  Repeatable. Written after the report, all whole or none.\n"
+    "  --curve FILE    also write the rarefaction curve, for every g from 1 to n:\n"
+    "                  each population's Pb, its standard error and its private\n"
+    "                  richness, and the pooled RT, RS and RST; JSON when FILE\n"
+    "                  ends in .json; for .tsv and .csv one row per population and\n"
+    "                  g in FILE and the pooled values in FILE with .pooled before\n"
+    "                  the extension. Written after the table files, whole or none.\n"
     "  --plot FILE     also draw figures of the results into FILE: SVG, PDF or PNG\n"
     "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png; one\n"
     "                  journal column (85 mm) wide. Repeatable. Drawn after the\n"
@@ -119,6 +126,7 @@ struct Arguments {
   bool quiet = false;
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
+  std::string curveOutput;
   bool jackknife = false;
   std::optional<vantrel::BootstrapOptions> bootstrap;
   vantrel::FigureRequest figures;
@@ -167,9 +175,11 @@ double LevelArgument(std::string_view value) {
   return level;
 }
 
-std::string TableArgument(const std::string& value) {
+// The name given to --table or --curve, which must end in .json, .tsv or .csv.
+std::string FileArgument(const char* option, const char* kind, const std::string& value) {
   if (!vantrel::TableFileFormatOf(value)) {
-    throw ArgumentError("--table '" + value + "': a table file name ends in .json, .tsv or .csv");
+    throw ArgumentError(std::string(option) + " '" + value + "': a " + kind +
+                        " file name ends in .json, .tsv or .csv");
   }
   return value;
 }
@@ -194,11 +204,12 @@ vantrel::FigureKind PlotKindArgument(const std::string& value) {
 
 Arguments ParseArguments(int argc, char** argv) {
   enum Option {
-    kTable = 1000, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap, kSeed,
-    kLevel, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind
+    kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
+    kSeed, kLevel, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind
   };
   static const option kOptionTable[] = {
-      {"table", required_argument, nullptr, kTable},  {"format", required_argument, nullptr, kFormat},
+      {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
+      {"format", required_argument, nullptr, kFormat},
       {"sep", required_argument, nullptr, kSeparator}, {"transpose", no_argument, nullptr, kTranspose},
       {"n", required_argument, nullptr, kRarefaction}, {"jackknife", no_argument, nullptr, kJackknife},
       {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
@@ -214,7 +225,8 @@ Arguments ParseArguments(int argc, char** argv) {
   opterr = 0;  // the messages are the program's own
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
     switch (option) {
-      case kTable: arguments.tableOutputs.push_back(TableArgument(optarg)); break;
+      case kTable: arguments.tableOutputs.push_back(FileArgument("--table", "table", optarg)); break;
+      case kCurve: arguments.curveOutput = FileArgument("--curve", "curve", optarg); break;
       case kPlot: arguments.figures.paths.push_back(PlotArgument(optarg)); break;
       case kPlotKind: arguments.figures.kind = PlotKindArgument(optarg); break;
       case kFormat: arguments.readOptions.format = FormatArgument(optarg); break;
@@ -329,6 +341,7 @@ int Main(int argc, char** argv) {
   command.tableOutputs = arguments.tableOutputs;
   command.jackknife = arguments.jackknife;
   command.bootstrap = arguments.bootstrap;
+  command.curveOutput = arguments.curveOutput;
   std::optional<vantrel::BatchProgress> progress;
   if (arguments.bootstrap) {
     progress.emplace(arguments.quiet || !isatty(STDERR_FILENO) ? nullptr : &std::cerr,

@@ -1,8 +1,9 @@
 // Google Benchmark suite: each stage and a whole run (reading the input file,
 // the analysis and the report), with the fast and the literal engine, on the
-// shapes S, M, L and XL. The literal engine is left out on XL, where a
-// single run takes tens of minutes. Filter with --benchmark_filter, e.g.
-// '/L/' for one shape or 'Run' for whole runs.
+// shapes S, M, L and XL, and the rarefaction curve beside them. The literal
+// engine is left out on XL, where a single run takes tens of minutes. Filter
+// with --benchmark_filter, e.g. '/L/' for one shape, 'Run' for whole runs or
+// '^(Run/L/Fast|Curve/L)' for the curve beside the run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "analysis/AnalysisData.h"
+#include "analysis/RarefactionCurve.h"
 #include "StagePipeline.h"
 #include "TableGenerator.h"
 #include "input/InputFile.h"
@@ -79,6 +81,15 @@ void TimeRun(benchmark::State& state, std::string shape, Engine engine) {
   }
 }
 
+// The rarefaction curve of a table, beside the whole run.
+void TimeCurve(benchmark::State& state, std::string shape) {
+  const vantrel::InputTable& table = Table(shape);
+  for (auto _ : state) {
+    const vantrel::RarefactionCurve curve = vantrel::ComputeRarefactionCurve(table);
+    benchmark::DoNotOptimize(curve.RT.data());
+  }
+}
+
 // Reading the input file alone, against reading its bytes.
 void TimeRead(benchmark::State& state, std::string shape) {
   const TableFile input(shape);
@@ -126,6 +137,10 @@ void Register(const std::string& shape) {
     run->Unit(benchmark::kMillisecond)->UseRealTime();
     if (large) run->Iterations(1);
   }
+  auto* curve = benchmark::RegisterBenchmark(("Curve/" + shape).c_str(),
+                                             [=](benchmark::State& state) { TimeCurve(state, shape); });
+  curve->Unit(benchmark::kMillisecond)->UseRealTime();
+  if (large) curve->Iterations(1);
 }
 
 }  // namespace

@@ -153,7 +153,18 @@ std::string JsonText(const Results& results, const ExportContext& context) {
   text += "  \"populations\": [";
   for (int32_t p = 1; p <= results.NbPop; ++p) {
     text += p == 1 ? "\n    " : ",\n    ";
-    text += JsonObject("\"name\": " + JsonString(results.PopulationNames[p]), PopulationValues(results, p));
+    NamedValues values = PopulationValues(results, p);
+    if (context.curve) {
+      // The curve's values at n, where it reaches n.
+      const int32_t n = results.RarefactionSize;
+      const PopulationCurve& curve = context.curve->Populations[p];
+      auto atN = [&](const CurveValues& series) {
+        return n >= 1 && n <= context.curve->LargestSize && series[n] ? ShortestText(*series[n]) : "null";
+      };
+      values.emplace_back("sePb", atN(curve.SePb));
+      values.emplace_back("private", atN(curve.Private));
+    }
+    text += JsonObject("\"name\": " + JsonString(results.PopulationNames[p]), values);
   }
   text += results.NbPop > 0 ? "\n  ],\n" : "],\n";
   if (context.jackknife) text += "  \"jackknife\": " + JackknifeJson(*context.jackknife) + ",\n";

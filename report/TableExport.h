@@ -11,6 +11,7 @@
 #include "analysis/Bootstrap.h"
 #include "analysis/Jackknife.h"
 #include "analysis/Results.h"
+#include "base/CurveValues.h"
 #include "report/WholeFiles.h"
 
 namespace vantrel {
@@ -26,13 +27,16 @@ std::optional<TableFileFormat> TableFileFormatOf(const std::string& path);
 std::string TotalsPath(const std::string& path);
 
 // What a table file says about the run besides the results: the input file's
-// name as given, the warnings of the read and the run, and the jackknife and
-// bootstrap intervals when they were asked for.
+// name as given, the warnings of the read and the run, the jackknife and
+// bootstrap intervals when they were asked for, and the rarefaction curve
+// at n, whose standard error of Pb and private richness the JSON file gives
+// for each population as "sePb" and "private" (null where undefined).
 struct ExportContext {
   std::string inputName;
   std::vector<std::string> warnings;
   const JackknifeTotals* jackknife = nullptr;
   const BootstrapSummary* bootstrap = nullptr;
+  const RarefactionCurve* curve = nullptr;
 };
 
 // The texts of the formats. Each raises EInvalidOp for a negative VarHk

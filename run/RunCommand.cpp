@@ -2,7 +2,9 @@
 
 #include "analysis/AnalysisData.h"
 #include "analysis/Jackknife.h"
+#include "analysis/RarefactionCurve.h"
 #include "input/TableReader.h"
+#include "report/CurveExport.h"
 #include "report/Report.h"
 #include "report/TableExport.h"
 #include "run/Warnings.h"
@@ -45,9 +47,10 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     for (const std::string& notice : table_.Notices) ui_.ShowNotice(notice);
     for (const std::string& warning : table_.Warnings) ui_.ShowWarning(warning);
     ui_.ClearStatusText();
-    // The counts are needed after the run only for the intervals and the
-    // further outputs; otherwise the run takes them over.
-    const bool countsNeeded = jackknife || bootstrap || resultOutputs;
+    // The counts are needed after the run only for the intervals, the curve
+    // and the further outputs; otherwise the run takes them over.
+    const bool countsNeeded = jackknife || bootstrap || !curveOutput.empty() ||
+                              !tableOutputs.empty() || resultOutputs;
     const Results results = countsNeeded ? RunAnalysis(table_) : RunAnalysis(std::move(table_));
     std::vector<std::string> warnings = table_.Warnings;
     for (std::string& warning : ResultWarnings(table_, results, InputName(InputFileName))) {
@@ -58,10 +61,20 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     if (jackknife) jackknifeTotals = Jackknife(table_, results);
     std::optional<BootstrapSummary> bootstrapSummary;
     if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
+    // The whole curve for the curve file; for the table files, its values
+    // at n alone.
+    std::optional<RarefactionCurve> curve;
+    if (!curveOutput.empty()) {
+      curve = ComputeRarefactionCurve(table_);
+      for (const std::string& warning : curve->Warnings) ui_.ShowWarning("curve: " + warning);
+    } else if (!tableOutputs.empty()) {
+      curve = ComputeRarefactionCurve(table_, table_.RarefactionSize);
+    }
     WriteReport(results, OutputFileName, [this](const std::string& line) { ui_.ShowWait(line); });
     WriteTableFiles(results, tableOutputs,
                     {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
-                     bootstrapSummary ? &*bootstrapSummary : nullptr});
+                     bootstrapSummary ? &*bootstrapSummary : nullptr, curve ? &*curve : nullptr});
+    if (!curveOutput.empty()) WriteCurve(*curve, curveOutput, InputFileName);
     if (resultOutputs) resultOutputs(table_, results);
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.

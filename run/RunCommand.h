@@ -75,6 +75,11 @@ class RunCommand {
   // the table files (the figures of vantrel-batch); none in the window. A
   // failure there ends the press like any other, the report being appended.
   std::function<void(const InputTable&, const Results&)> resultOutputs;
+  // The rarefaction curve of the table (report/CurveExport.h), computed
+  // before anything is written (its warnings shown then) and written after
+  // the table files, named with its extension .json, .tsv or .csv; none
+  // when empty.
+  std::string curveOutput;
 
   // One press of "Analysis of data".
   RunResult BitBtnAnalyseClick();

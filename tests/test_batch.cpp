@@ -1,6 +1,6 @@
 // vantrel-batch from the outside: exit statuses, messages, the output file
-// left as it was on every failure, and the options: table files, standard
-// output, quiet runs, wrong arguments and --help.
+// left as it was on every failure, and the options: table files, the
+// rarefaction curve, standard output, quiet runs, wrong arguments and --help.
 #include <unistd.h>
 
 #include <chrono>
@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "TestSupport.h"
+#include "analysis/RarefactionCurve.h"
 #include "input/InputFile.h"
+#include "report/CurveExport.h"
 #include "report/TableExport.h"
 
 namespace vantrel {
@@ -119,7 +121,8 @@ TEST(Batch, TableFilesBesideTheReport) {
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
   const Results results = RunAnalysis(ReadInputFile(table.in));
-  EXPECT_EQ(JsonText(results, {table.in, {}}), ReadFile(table.dir.File("a.json")));
+  const RarefactionCurve atN = ComputeRarefactionCurve(ReadInputFile(table.in), results.RarefactionSize);
+  EXPECT_EQ(JsonText(results, {table.in, {}, nullptr, nullptr, &atN}), ReadFile(table.dir.File("a.json")));
   EXPECT_EQ(PopulationTableText(results, '\t'), ReadFile(table.dir.File("b.tsv")));
   EXPECT_EQ(TotalsTableText(results, '\t'), ReadFile(table.dir.File("b.totals.tsv")));
   EXPECT_EQ(PopulationTableText(results, ','), ReadFile(table.dir.File("c.csv")));
@@ -129,6 +132,40 @@ TEST(Batch, TableFilesBesideTheReport) {
             FolderNames(table.dir.File("")));
 }
 
+TEST(Batch, CurveBesideTheReport) {
+  GoodTable table;
+  const RarefactionCurve curve = ComputeRarefactionCurve(ReadInputFile(table.in));
+  const testing::BatchRun run =
+      RunBatch({"--curve", table.dir.File("c.json"), table.in, table.out, "--table", table.dir.File("t.json")});
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ("Analysis Complete\n", run.standardOutput);
+  EXPECT_EQ("", run.standardError);
+  EXPECT_EQ(PlainReport(), ReadFile(table.out));
+  EXPECT_EQ(CurveJson(curve, table.in), ReadFile(table.dir.File("c.json")));
+  ASSERT_EQ(0, RunBatch({"--curve", table.dir.File("c.csv"), table.in, table.out}).exitStatus);
+  EXPECT_EQ(CurveTable(curve, ','), ReadFile(table.dir.File("c.csv")));
+  EXPECT_EQ(PooledCurveTable(curve, ','), ReadFile(table.dir.File("c.pooled.csv")));
+  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "c.json", "t.json", "c.csv", "c.pooled.csv"}),
+            FolderNames(table.dir.File("")));
+}
+
+// Population 3 holds 3 genes, fewer than n = 5: the run completes, the curve
+// has no values for it from g = 4 on, and says so once.
+TEST(Batch, CurveWarnsOfSamplesSmallerThanN) {
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), "2 3 5\r\n4 2\r\n3 3\r\n2 1\r\n");
+  const testing::BatchRun run =
+      RunBatch({"--quiet", "--curve", dir.File("c.tsv"), dir.File("in.txt"), dir.File("out.txt")});
+  EXPECT_EQ(0, run.exitStatus);
+  const std::string warning =
+      "\nvantrel-batch: warning: curve: the sample of population 3 is smaller than g = 4: no values "
+      "for it from there on\n";
+  const std::size_t at = ("\n" + run.standardError).find(warning);
+  EXPECT_NE(std::string::npos, at) << run.standardError;
+  EXPECT_EQ(std::string::npos, ("\n" + run.standardError).find(warning, at + 1)) << "once";
+  EXPECT_NE(std::string::npos, ReadFile(dir.File("c.tsv")).find("\n3\t4\t\t\t\n"));
+}
+
 TEST(Batch, WrongArgumentsEndBeforeTheRun) {
   // IN, OUT and X.json stand for files in the test's folder.
   const struct {
@@ -136,6 +173,7 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
     std::string message;
   } cases[] = {
       {{"--table", "t.txt", "IN", "OUT"}, "--table 't.txt': a table file name ends in .json, .tsv or .csv"},
+      {{"--curve", "c.txt", "IN", "OUT"}, "--curve 'c.txt': a curve file name ends in .json, .tsv or .csv"},
       {{"IN", "OUT", "--table", "t"}, "--table 't': a table file name ends in .json, .tsv or .csv"},
       {{"--plot", "f.jpg", "IN", "OUT"}, "--plot 'f.jpg': a figure file name ends in .svg, .pdf or .png"},
       {{"--plot-kind", "bars", "IN", "OUT"},
@@ -284,7 +322,8 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   EXPECT_EQ("", help.standardError);
   const std::string& text = help.standardOutput;
   EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
-  for (const char* option : {"--table FILE", "--plot FILE", "--plot-kind curves|contributions|diversity|all",
+  for (const char* option : {"--table FILE", "--curve FILE", "--plot FILE",
+                             "--plot-kind curves|contributions|diversity|all",
                              "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--quiet",
                              "--help", "--version"}) {
     const std::size_t at = text.find(std::string("\n  ") + option);

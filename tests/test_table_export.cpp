@@ -18,9 +18,11 @@
 #include <utility>
 
 #include "TestSupport.h"
+#include "analysis/RarefactionCurve.h"
 #include "base/Errors.h"
 #include "base/Version.h"
 #include "input/InputFile.h"
+#include "report/NumberText.h"
 #include "report/Report.h"
 
 namespace vantrel {
@@ -298,6 +300,34 @@ TEST(TableExport, FilesOfTheThreeByThreeTable) {
   std::replace(csv.begin(), csv.end(), '\t', ',');
   EXPECT_EQ(csv, PopulationTableText(results, ','));
   ExpectExportsHold(results, context);
+}
+
+// With the rarefaction curve at n, each population's JSON object ends with
+// the standard error of Pb and the private richness at n, null where a
+// sample is smaller than n.
+TEST(TableExport, JsonGivesTheCurvesValuesAtN) {
+  const InputTable table = testing::ThreeByThree();
+  const Results results = RunAnalysis(table);
+  const RarefactionCurve atN = ComputeRarefactionCurve(table, 2);
+  const std::string json = JsonText(results, {"in.txt", {}, nullptr, nullptr, &atN});
+  for (int32_t p = 1; p <= 3; ++p) {
+    EXPECT_NE(std::string::npos,
+              json.find("\"Crd\": " + ShortestText(results.Crd[p]) + ", \"sePb\": " +
+                        ShortestText(*atN.Populations[p].SePb[2]) + ", \"private\": " +
+                        ShortestText(*atN.Populations[p].Private[2]) + "}"))
+        << "population " << p;
+  }
+  EXPECT_NEAR(std::sqrt(5.0 / 36), *atN.Populations[1].SePb[2], 1e-15);
+
+  // Population 3 holds 2 genes, fewer than n = 4.
+  const InputTable small = testing::TableData({{3, 1, 1}, {4, 2, 1}, {1, 2, 0}}, 4);
+  const Results smallResults = RunAnalysis(small);
+  const RarefactionCurve smallAtN = ComputeRarefactionCurve(small, 4);
+  const std::string smallJson = JsonText(smallResults, {"in.txt", {}, nullptr, nullptr, &smallAtN});
+  EXPECT_NE(std::string::npos,
+            smallJson.find("\"sePb\": " + ShortestText(*smallAtN.Populations[1].SePb[4]) +
+                           ", \"private\": null}"));
+  EXPECT_NE(std::string::npos, smallJson.find("\"sePb\": null, \"private\": null}"));
 }
 
 TEST(TableExport, NoWarningsIsAnEmptyList) {

@@ -1,0 +1,368 @@
+// The rarefaction curve. Alleles of equal count in a sample have identical
+// absence products, so a sample's products are computed once per distinct
+// count, each carried one factor further per g: the value after g factors
+// is the run's absence probability at n = g, with the run's rounding. Pb
+// and the private richness add their terms allele by allele in ascending
+// order, rounding each sum to double as the run does.
+//
+// The variance works on counts as well: the probability that two alleles
+// are both absent depends only on the sum of their counts, so the pairs of
+// alleles become pairs of distinct counts (with the pairs within one count),
+// and the products are computed once per distinct count or sum of two
+// counts, in extended precision without rounding to double between factors
+// (the covariances are small differences of such products).
+//
+// Work: populations go to separate threads for the variance, and, block of
+// sizes g by block, for the products and Pb; the sizes g of a block then go
+// to separate threads for the private richness. No value depends on the
+// number of threads.
+#include "analysis/RarefactionCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/AnalysisData.h"
+#include "analysis/Parallel.h"
+#include "analysis/Stages.h"
+#include "base/Arithmetic.h"
+#include "base/MemoryGuard.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int64_t kPopulationsPerBlock = 8;
+// Sizes g whose absence products are kept at once for the private richness.
+constexpr int32_t kSizesPerBlock = 32;
+
+// The largest g, at most n, for which a sample of `size` genes holds g genes.
+int32_t LargestSizeWithin(Extended size, int32_t n) {
+  if (size >= n) return n;
+  return size >= 1 ? static_cast<int32_t>(std::floor(size)) : 0;
+}
+
+// The run's absence probability after factor g (the product of g factors,
+// each rounded to double as it is applied) from the one after factor g - 1
+// (1 before the first): 0 once fewer than g genes carry other alleles.
+double NextAbsence(double previous, double size, Extended others, int32_t g) {
+  if (Extended(g) > others) return 0;
+  return Store(Divide((others - (g - 1)) * previous, Extended{size} - (g - 1)));
+}
+
+// The same for the pooled sample, on whole numbers as the run forms them.
+double NextPooledAbsence(double previous, int32_t tot, int32_t others, int32_t g) {
+  if (others < g) return 0;
+  return Store(Divide(Extended(SubtractInt32(others, g - 1, "Tot - AlleleTotal - k")) * previous,
+                      SubtractInt32(tot, g - 1, "Tot - k")));
+}
+
+// An allele of a population with a non-zero count, and the index of its
+// count among the population's distinct counts.
+struct Held {
+  int32_t allele;
+  int32_t countClass;
+};
+
+// One population: its alleles grouped by count, and the run's absence
+// product of each distinct count after the last factor applied.
+struct Sample {
+  double size = 0;
+  int32_t top = 0;              // values exist for g = 1 .. top
+  std::vector<Held> held;       // ascending allele
+  std::vector<double> counts;   // distinct non-zero counts, ascending
+  std::vector<int64_t> copies;  // how many alleles hold each count
+  std::vector<double> absent;   // per count
+  std::vector<double> block;    // [count class][g - first g of the block]
+};
+
+Sample GroupByCount(const InputTable& table, int32_t p, double size, int32_t n) {
+  Sample sample;
+  sample.size = size;
+  sample.top = LargestSizeWithin(size, n);
+  for (int32_t a = 1; a <= table.NbAll; ++a) {
+    if (table.Counts[a][p] != 0) sample.counts.push_back(table.Counts[a][p]);
+  }
+  std::sort(sample.counts.begin(), sample.counts.end());
+  sample.counts.erase(std::unique(sample.counts.begin(), sample.counts.end()), sample.counts.end());
+  sample.copies.assign(sample.counts.size(), 0);
+  for (int32_t a = 1; a <= table.NbAll; ++a) {
+    const double count = table.Counts[a][p];
+    if (count == 0) continue;
+    const auto countClass = static_cast<int32_t>(
+        std::lower_bound(sample.counts.begin(), sample.counts.end(), count) - sample.counts.begin());
+    sample.held.push_back({a, countClass});
+    ++sample.copies[countClass];
+  }
+  sample.absent.assign(sample.counts.size(), 1.0);
+  return sample;
+}
+
+// The variance of the number of alleles among g genes of one sample, for
+// g = from .. top, written as standard errors.
+//   Var = sum_i Q_i (1 - Q_i) + 2 sum_{i<j} (Q_ij - Q_i Q_j),
+// with Q_i the absence probability of allele i and Q_ij that of i and j
+// together, the absence product for the sum of their counts. Over distinct
+// counts c, d held by m_c, m_d alleles:
+//   sum_c m_c Q_c (1 - Q_c) + 2 sum_{c<d} m_c m_d (Q_{c+d} - Q_c Q_d)
+//                           + sum_c m_c (m_c - 1) (Q_{2c} - Q_c^2).
+void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErrors) {
+  const std::size_t classes = sample.counts.size();
+  // Every count and every sum of two counts whose pair exists, once each.
+  std::vector<Extended> values(sample.counts.begin(), sample.counts.end());
+  for (std::size_t c = 0; c < classes; ++c) {
+    for (std::size_t d = c; d < classes; ++d) {
+      if (d > c || sample.copies[c] > 1) values.push_back(Extended{sample.counts[c]} + sample.counts[d]);
+    }
+  }
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  auto indexOf = [&](Extended value) {
+    return static_cast<uint32_t>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+  };
+  struct Pair {
+    uint32_t first, second, joint;
+    Extended weight;  // m_c m_d, or m_c (m_c - 1) / 2 within one count
+  };
+  std::vector<Pair> pairs;
+  std::vector<uint32_t> single(classes);
+  for (std::size_t c = 0; c < classes; ++c) {
+    single[c] = indexOf(sample.counts[c]);
+    const Extended copies = static_cast<Extended>(sample.copies[c]);
+    for (std::size_t d = c; d < classes; ++d) {
+      const Extended weight =
+          d > c ? copies * static_cast<Extended>(sample.copies[d]) : copies * (copies - 1) / 2;
+      if (weight == 0) continue;
+      pairs.push_back({indexOf(sample.counts[c]), indexOf(sample.counts[d]),
+                       indexOf(Extended{sample.counts[c]} + sample.counts[d]), weight});
+    }
+  }
+
+  // Values in ascending order leave fewer genes to the others: those whose
+  // product is 0 (fewer than g other genes) are the last ones, `live` marks
+  // where they start.
+  std::vector<Extended> others(values.size()), absent(values.size(), 1);
+  for (std::size_t v = 0; v < values.size(); ++v) others[v] = Extended{sample.size} - values[v];
+  std::size_t live = values.size();
+  for (int32_t g = 1; g <= sample.top; ++g) {
+    while (live > 0 && Extended(g) > others[live - 1]) absent[--live] = 0;
+    const Extended reciprocal = 1 / (Extended{sample.size} - (g - 1));
+    for (std::size_t v = 0; v < live; ++v) absent[v] *= (others[v] - (g - 1)) * reciprocal;
+    if (g < from) continue;
+    Extended variance = 0;
+    for (std::size_t c = 0; c < classes; ++c) {
+      const Extended q = absent[single[c]];
+      variance += static_cast<Extended>(sample.copies[c]) * q * (1 - q);
+    }
+    // Four running sums, taking every fourth pair, so that the additions
+    // do not wait on each other.
+    Extended partial[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const Pair& pair = pairs[i];
+      partial[i % 4] += pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
+    }
+    const Extended covariance = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    // One gene holds exactly one allele: at g = 1 the variance is 0, where
+    // the sums above leave the rounding error of their cancelling terms
+    // (some 1e-15 with a few hundred alleles). A true variance of 0 at
+    // g = size may come out a rounding error below 0.
+    standardErrors[g] =
+        g == 1 ? 0.0 : Store(SquareRoot(std::max<Extended>(variance + 2 * covariance, 0)));
+  }
+}
+
+// The run's absence products of sizes first .. last of one sample (at most
+// its top) into its block, and its Pb at those sizes.
+void AdvanceSample(Sample& sample, int32_t first, int32_t last, CurveValues& richness) {
+  const int32_t end = std::min(last, sample.top);
+  if (first > end) return;
+  const std::size_t width = static_cast<std::size_t>(last - first + 1);
+  sample.block.resize(sample.counts.size() * width);
+  for (std::size_t c = 0; c < sample.counts.size(); ++c) {
+    const Extended others = Extended{sample.size} - sample.counts[c];
+    for (int32_t g = first; g <= end; ++g) {
+      sample.absent[c] = NextAbsence(sample.absent[c], sample.size, others, g);
+      sample.block[c * width + (g - first)] = sample.absent[c];
+    }
+  }
+  // Alleles of count 0 are left out: their absence probability is exactly
+  // 1 and adding the term 1 - 1 = 0 leaves a sum unchanged.
+  std::vector<double> sums(width, 0.0);
+  for (const Held& allele : sample.held) {
+    const double* absent = &sample.block[allele.countClass * width];
+    for (int32_t g = first; g <= end; ++g) {
+      sums[g - first] = Store((1 - Extended{absent[g - first]}) + sums[g - first]);
+    }
+  }
+  for (int32_t g = first; g <= end; ++g) richness[g] = sums[g - first];
+}
+
+// The populations holding an allele, with the count class each holds it in.
+struct Holder {
+  int32_t population;
+  int32_t countClass;
+};
+
+// Private richness at sizes first .. last, from the samples' blocks:
+//   private_p = sum over alleles of (1 - Q_ap) prod_{q != p} Q_aq,
+// the product over the other populations from the products before and
+// after p among the populations holding the allele (the others have Q = 1).
+void PrivateRichness(const std::vector<Sample>& samples, const std::vector<std::size_t>& start,
+                     const std::vector<Holder>& holders, int32_t blockFirst, int32_t blockLast,
+                     int32_t first, int32_t last, std::vector<PopulationCurve>& curves) {
+  const std::size_t width = static_cast<std::size_t>(blockLast - blockFirst + 1);
+  const std::size_t populations = samples.size();
+  std::vector<double> sums(populations), absent;
+  std::vector<Extended> after;
+  for (int32_t g = first; g <= last; ++g) {
+    std::fill(sums.begin(), sums.end(), 0.0);
+    for (std::size_t a = 1; a + 1 < start.size(); ++a) {
+      const std::size_t begin = start[a], count = start[a + 1] - begin;
+      if (count == 0) continue;
+      absent.resize(count);
+      after.resize(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const Holder& holder = holders[begin + i];
+        absent[i] = samples[holder.population].block[holder.countClass * width + (g - blockFirst)];
+      }
+      after[count - 1] = 1;
+      for (std::size_t i = count - 1; i > 0; --i) after[i - 1] = after[i] * absent[i];
+      Extended before = 1;
+      for (std::size_t i = 0; i < count; ++i) {
+        double& sum = sums[holders[begin + i].population];
+        sum = Store((1 - Extended{absent[i]}) * before * after[i] + sum);
+        before *= absent[i];
+      }
+    }
+    for (std::size_t p = 1; p < populations; ++p) curves[p].Private[g] = sums[p];
+  }
+}
+
+void PooledRichness(const AnalysisData& data, int32_t top, CurveValues& richness) {
+  std::vector<int32_t> totals(data.AlleleTotal.begin() + 1, data.AlleleTotal.end());
+  std::sort(totals.begin(), totals.end());
+  totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
+  std::vector<std::size_t> classOf(data.AlleleTotal.size());
+  std::vector<int32_t> others(totals.size());
+  for (std::size_t c = 0; c < totals.size(); ++c) {
+    others[c] = SubtractInt32(data.Tot, totals[c], "Tot - AlleleTotal");
+  }
+  for (int32_t a = 1; a <= data.NbAll; ++a) {
+    classOf[a] = static_cast<std::size_t>(
+        std::lower_bound(totals.begin(), totals.end(), data.AlleleTotal[a]) - totals.begin());
+  }
+  std::vector<double> absent(totals.size(), 1.0);
+  for (int32_t g = 1; g <= top; ++g) {
+    for (std::size_t c = 0; c < totals.size(); ++c) {
+      absent[c] = NextPooledAbsence(absent[c], data.Tot, others[c], g);
+    }
+    double sum = 0;
+    for (int32_t a = 1; a <= data.NbAll; ++a) sum = Store((Extended{sum} + 1) - absent[classOf[a]]);
+    richness[g] = sum;
+  }
+}
+
+}  // namespace
+
+RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
+  RarefactionCurve curve;
+  EnsureMemoryFor((table.NbAll + 1.0L) * (table.NbPop + 1.0L) * 48, table.NbAll, table.NbPop);
+  AnalysisData data(table);
+  ComputeSampleSizes(data);
+  const int32_t nbPop = data.NbPop;
+
+  // Past the largest sample no value is defined: the curve stops there.
+  const int32_t requested = std::max(table.RarefactionSize, 0);
+  int32_t n = LargestSizeWithin(data.Tot, requested);
+  for (int32_t p = 1; p <= nbPop; ++p) n = std::max(n, LargestSizeWithin(data.N[p], requested));
+  curve.LargestSize = n;
+  if (n < requested) {
+    curve.Warnings.push_back("no sample is as large as n = " + std::to_string(requested) +
+                             ": the curve stops at g = " + std::to_string(n));
+  }
+  const std::size_t sizes = static_cast<std::size_t>(n) + 1;
+  EnsureMemoryFor((nbPop + 2.0L) * sizes * 3 * sizeof(CurveValue), table.NbAll, nbPop);
+  const std::vector<std::string> names = PopulationNames(table);
+  curve.Populations.resize(static_cast<std::size_t>(nbPop) + 1);
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    PopulationCurve& population = curve.Populations[p];
+    population.Name = names[p];
+    population.Pb.resize(sizes);
+    population.SePb.resize(sizes);
+    population.Private.resize(sizes);
+  }
+  curve.RT.resize(sizes);
+  curve.RS.resize(sizes);
+  curve.RST.resize(sizes);
+
+  std::vector<Sample> samples(static_cast<std::size_t>(nbPop) + 1);
+  ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
+    for (int64_t p = begin; p < end; ++p) {
+      samples[p] = GroupByCount(table, static_cast<int32_t>(p), data.N[p], n);
+      StandardErrors(samples[p], from, curve.Populations[p].SePb);
+    }
+  });
+  int32_t everyPopulation = nbPop > 0 ? n : 0;  // largest g that every population holds
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    everyPopulation = std::min(everyPopulation, samples[p].top);
+    if (samples[p].top < n) {
+      curve.Warnings.push_back("the sample of population " + names[p] + " is smaller than g = " +
+                               std::to_string(samples[p].top + 1) + ": no values for it from there on");
+    }
+  }
+
+  // The populations holding each allele, in ascending order, for the
+  // private richness.
+  std::vector<std::size_t> start(static_cast<std::size_t>(std::max(data.NbAll, 0)) + 2, 0);
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    for (const Held& allele : samples[p].held) ++start[allele.allele + 1];
+  }
+  for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
+  std::vector<Holder> holders(start.back());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (int32_t p = 1; p <= nbPop; ++p) {
+      for (const Held& allele : samples[p].held) holders[next[allele.allele]++] = {p, allele.countClass};
+    }
+  }
+
+  for (int32_t first = 1; first <= n; first += kSizesPerBlock) {
+    const int32_t last = std::min(n, first + kSizesPerBlock - 1);
+    ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
+      for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, curve.Populations[p].Pb);
+    });
+    const int32_t privateLast = std::min(last, everyPopulation);
+    ParallelFor(std::max(first, from), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
+      PrivateRichness(samples, start, holders, first, last, static_cast<int32_t>(begin),
+                      static_cast<int32_t>(end - 1), curve.Populations);
+    });
+  }
+
+  const int32_t pooledTop = LargestSizeWithin(data.Tot, n);
+  if (pooledTop < n) {
+    curve.Warnings.push_back("the pooled sample is smaller than g = " + std::to_string(pooledTop + 1) +
+                             ": no RT or RST from there on");
+  }
+  PooledRichness(data, pooledTop, curve.RT);
+  // Pb and RT below `from` were only steps towards the sizes asked for.
+  for (int32_t g = 1; g < from && g <= n; ++g) {
+    curve.RT[g].reset();
+    for (int32_t p = 1; p <= nbPop; ++p) curve.Populations[p].Pb[g].reset();
+  }
+
+  for (int32_t g = std::max(from, 1); g <= everyPopulation; ++g) {
+    double mean = 0;
+    for (int32_t p = 1; p <= nbPop; ++p) {
+      mean = Store(Extended{*curve.Populations[p].Pb[g]} / nbPop + mean);
+    }
+    curve.RS[g] = mean;
+    const std::optional<double> pooled = curve.RT[g];
+    // At g = 1, RT is 1 in exact arithmetic: the computed RT - 1 is rounding.
+    if (g > 1 && pooled && Extended{*pooled} - 1 != 0) {
+      curve.RST[g] = Store(Divide(Extended{*pooled} - mean, Extended{*pooled} - 1));
+    }
+  }
+  return curve;
+}
+
+}  // namespace vantrel
