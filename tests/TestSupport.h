@@ -108,6 +108,24 @@ InputTable RandomWholeTable(Random& random, int32_t populations, int32_t alleles
   return table;
 }
 
+// The text of an input file: the header line "NbAll NbPop n", then one line
+// per population holding its counts (counts[p][a], population p + 1) as
+// written by countText.
+template <typename CountText>
+std::string InputFileText(int32_t nbAll, int32_t nbPop, int32_t rarefactionSize,
+                          const CountText& countText, const std::string& headerNote = "") {
+  std::string text = std::to_string(nbAll) + " " + std::to_string(nbPop) + " " +
+                     std::to_string(rarefactionSize) + headerNote + "\r\n";
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    for (int32_t a = 1; a <= nbAll; ++a) {
+      if (a > 1) text += ' ';
+      text += countText(a, p);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 // The 3 x 3 table used throughout: alleles by rows, populations by columns,
 // rarefied to 2 genes.
 inline InputTable ThreeByThree() { return TableData({{2, 0, 1}, {1, 3, 1}, {1, 1, 0}}, 2); }

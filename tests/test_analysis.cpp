@@ -10,6 +10,7 @@
 #include "base/Errors.h"
 #include "analysis/RunSequence.h"
 #include "analysis/Stages.h"
+#include "report/TextFields.h"
 
 namespace vantrel {
 namespace {
@@ -252,6 +253,23 @@ TEST(GeneDiversity, PrivateAndSharedAlleles) {
   ExpectValues({0.5, 0.5, 0.5}, shared.DHt, "DHt");
   ExpectValues({1, 1, 1}, shared.DHs, "DHs");
   ExpectValues({-1, -1, -1}, shared.DGst, "DGst");
+}
+
+TEST(GeneDiversity, HsIsTheMeanOfTheStoredHk) {
+  // Populations (15, 18), (24, 12), (9, 13), (0, 23) rarefied to 2: Hk is
+  // 45/88, 16/35, 39/77 and 0, so hS is exactly 59/160 = 0.36875, a half in
+  // the report's fourth decimal. The mean of the stored Hk lands on the double
+  // nearest to it, printed 0.3688; a mean of the unrounded Hk lands one
+  // below, printed 0.3687.
+  AnalysisData data = TableData({{15, 24, 9, 0}, {18, 12, 13, 23}}, 2);
+  RunStages(data, kGeneDiversity);
+  double hS = 0;
+  for (int32_t p = 1; p <= data.NbPop; ++p) {
+    hS = static_cast<double>(Extended{data.Hk[p]} / data.NbPop + hS);
+  }
+  EXPECT_EQ(hS, data.hS);
+  EXPECT_EQ(0.36875, data.hS);
+  EXPECT_EQ("0.3688", RealField(data.hS, 1, 4));
 }
 
 TEST(GeneDiversity, Failures) {

@@ -1,6 +1,9 @@
 // vantrel-batch from the outside: exit statuses, messages, the output file
 // left as it was on every failure, and the options: table files, the
 // rarefaction curve, standard output, quiet runs, wrong arguments and --help.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -384,6 +387,40 @@ TEST(Batch, TableFileCutShortLeavesTheEarlierOne) {
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
   EXPECT_EQ("earlier", ReadFile(json));
   EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "t.json"}), FolderNames(table.dir.File("")));
+}
+
+TEST(Batch, AnAllocationThatFailsIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+  // 2000 alleles x 300 populations under an address space of 40 MB: the
+  // guard, which measures against the machine's memory, lets the table
+  // through, and an allocation of the run fails with std::bad_alloc.
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), testing::InputFileText(2000, 300, 10, [](int32_t a, int32_t p) {
+              return std::to_string(1 + (a * 7 + p * 3) % 9);
+            }));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{40000000, 40000000};
+    const int out = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (setrlimit(RLIMIT_AS, &limit) != 0 || out < 0 || err < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0) {
+      _exit(99);
+    }
+    execl(VANTREL_BATCH, VANTREL_BATCH, dir.File("in.txt").c_str(), dir.File("report.txt").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(8, WEXITSTATUS(status)) << ReadFile(dir.File("err"));
+  EXPECT_EQ("vantrel-batch: std::bad_alloc\n", ReadFile(dir.File("err")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("report.txt")));
+#endif
 }
 
 }  // namespace

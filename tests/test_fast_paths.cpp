@@ -3,12 +3,15 @@
 // number of threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 #include <typeinfo>
 
 #include "analysis/AnalysisData.h"
@@ -16,6 +19,7 @@
 #include "analysis/Parallel.h"
 #include "analysis/Stages.h"
 #include "TestSupport.h"
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {
@@ -190,6 +194,53 @@ TEST_F(FastPaths, FailuresOfEachKindAreTheLiteralOnes) {
        "Integer overflow: AlleleTotalWithout is beyond the 32-bit range"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.message, ExpectSameOutcome(c.table, c.name)) << c.name;
+}
+
+TEST_F(FastPaths, TheLowestFailedBlockIsRaisedWhateverFailedFirst) {
+  // Block 0 fails only once block 1 has failed, so both failures are met;
+  // the one raised is block 0's, as in a loop over the blocks in order.
+  SetWorkerThreads(2);
+  std::atomic<bool> secondFailed{false};
+  try {
+    ParallelFor(0, 2, 1, [&](int64_t begin, int64_t) {
+      if (begin == 1) {
+        secondFailed = true;
+        throw EOutOfRange("second block");
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!secondFailed && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      throw EOutOfRange("first block");
+    });
+    ADD_FAILURE() << "no failure raised";
+  } catch (const EOutOfRange& failure) {
+    EXPECT_STREQ("first block", failure.what());
+  }
+}
+
+TEST_F(FastPaths, BlocksThatFailTogetherRaiseTheFailureOfTheLowestPopulation) {
+  // 500 alleles, 9 populations, n = 2000. Populations 1-7 hold long
+  // products; population 8 = (2000, -1998, 0, ...) fails at the divisor
+  // N - 2 = 0 ("Nkkj"); population 9 = (-2000, 2000, 0, ...) fails at once on
+  // N = 0 ("Nkk"). Population 9 is alone in the second block of work, which
+  // another thread finishes long before the first block fails.
+  AnalysisData table;
+  table.NbAll = 500;
+  table.NbPop = 9;
+  table.RarefactionSize = 2000;
+  table.Counts = Rtens4(501, 10);
+  for (int32_t a = 1; a <= 500; ++a) {
+    for (int32_t p = 1; p <= 7; ++p) table.Counts[a][p] = 5 + (a + p) % 3;
+  }
+  table.Counts[1][8] = 2000;
+  table.Counts[2][8] = -1998;
+  table.Counts[1][9] = -2000;
+  table.Counts[2][9] = 2000;
+  for (int threads : {2, 3, 1}) {
+    SetWorkerThreads(threads);
+    for (int run = 0; run < 3; ++run) {
+      EXPECT_EQ("Nkkj", ExpectSameOutcome(table, std::to_string(threads) + " threads"));
+    }
+  }
 }
 
 TEST_F(FastPaths, MeanFrequencyWithoutKeepsTheSignOfAZeroSum) {

@@ -1,6 +1,8 @@
 // The input data file: value rules, line rules and the failures of a read.
 #include "input/InputFile.h"
 
+#include <gmpxx.h>
+
 #include <cmath>
 
 #include "TestSupport.h"
@@ -19,6 +21,8 @@ InputTable Read(const std::string& bytes) {
   WriteFile(dir.File("input.txt"), bytes);
   return ReadInputFile(dir.File("input.txt"));
 }
+
+bool IsDigitByte(char byte) { return byte >= '0' && byte <= '9'; }
 
 using Table = std::vector<std::vector<double>>;
 const Table kExampleTable = {{2, 1, 1}, {0, 3, 1}, {1, 1, 0}};
@@ -69,6 +73,58 @@ TEST(Count, ScalesTheWholeNumberOfItsDigitsInExtendedPrecision) {
   EXPECT_EQ(0.3, ParseCount("0.3"));
   EXPECT_EQ(static_cast<double>(12345L / 1000.0L), ParseCount("12.345"));
   EXPECT_EQ(static_cast<double>(12345L * 10000000.0L), ParseCount("1.2345e11"));
+}
+
+// digits x 10^scale, exactly, rounded to nearest with ties to even first to
+// the 64-bit significand of the extended type, then to the 53 bits of a
+// double: the value the spec gives a count (digits gathered as a whole
+// number, scaled in extended precision, rounded when stored). With
+// roundings = 1 the value goes straight to double: the correctly rounded
+// double, which strtod gives.
+double ScaledDigits(long digits, int scale, int roundings) {
+  mpz_class power;
+  mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(std::abs(scale)));
+  const long magnitude = std::labs(digits);
+  mpq_class value = scale >= 0 ? mpq_class(mpz_class(magnitude * power)) : mpq_class(mpz_class(magnitude), power);
+  value.canonicalize();
+  auto roundTo = [](const mpq_class& exact, int bits) {
+    const mpz_class low = mpz_class(1) << (bits - 1), high = mpz_class(1) << bits;
+    long exponent = 0;
+    mpq_class scaled = exact;
+    while (scaled >= high) scaled /= 2, ++exponent;
+    while (scaled < low) scaled *= 2, --exponent;
+    mpz_class whole = scaled.get_num() / scaled.get_den();
+    const mpq_class rest = scaled - whole;
+    if (rest > mpq_class(1, 2) || (rest == mpq_class(1, 2) && whole % 2 != 0)) ++whole;
+    mpq_class rounded(whole);
+    const mpz_class factor = mpz_class(1) << std::labs(exponent);
+    return exponent >= 0 ? mpq_class(rounded * factor) : mpq_class(rounded / factor);
+  };
+  if (roundings == 2) value = roundTo(value, 64);
+  const double rounded = roundTo(value, 53).get_d();
+  return digits < 0 ? -rounded : rounded;
+}
+
+TEST(Count, ExponentsScaleTheDigitsInExtendedPrecision) {
+  // Rows where the exact value lies so near the middle of two doubles that
+  // the first rounding to extended decides the second: the correctly rounded
+  // double (strtod's) is the neighbour below.
+  struct Case {
+    const char* token;
+    long digits;
+    int scale;
+    double value;
+  } cases[] = {
+      {"2.877e-3", 2877, -6, 0x1.791819d2391d6p-9},   {"4.91e-6", 491, -8, 0x1.4981285e98e7ap-18},
+      {"2.91e-11", 291, -13, 0x1.ffeebfc8b81b6p-36}, {"2877E-6", 2877, -6, 0x1.791819d2391d6p-9},
+      {"0.002877", 2877, -6, 0x1.791819d2391d6p-9},  {"-4.91e-6", -491, -8, -0x1.4981285e98e7ap-18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_EQ(c.value, ScaledDigits(c.digits, c.scale, 2)) << "the table's value";
+    EXPECT_NE(c.value, ScaledDigits(c.digits, c.scale, 1)) << "a row that one rounding passes";
+    EXPECT_EQ(c.value, ParseCount(c.token));
+  }
 }
 
 TEST(Count, RejectsMalformedValues) {
@@ -137,6 +193,36 @@ TEST(ReadInputFile, CutsLongRunsIntoSeveralValues) {
   // 65 bytes in a count: 64 form one value, the 65th the next count.
   const InputTable counts = Read("3 3 2\r\n" + std::string(63, '0') + "12 3\r\n4 5 6\r\n7 8 9\r\n");
   EXPECT_EQ((Table{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), CountsByPopulation(counts));
+}
+
+TEST(ReadInputFile, AValueAcrossTheReadBlockIsReadWhole) {
+  // 1200 alleles x 400 populations of 3-digit counts: 1.9 MB, more than one
+  // block of 1 MiB. The header line is padded so that a count runs across
+  // the end of the first block.
+  constexpr int32_t kAlleles = 1200, kPopulations = 400;
+  constexpr std::size_t kBlock = 1 << 20;
+  auto count = [](int32_t a, int32_t p) { return 100 + (a * 7 + p * 13) % 900; };
+  auto countText = [&](int32_t a, int32_t p) { return std::to_string(count(a, p)); };
+  std::string text;
+  for (std::size_t pad = 0; pad < 4; ++pad) {
+    text = testing::InputFileText(kAlleles, kPopulations, 2, countText, " " + std::string(pad, '.'));
+    if (IsDigitByte(text[kBlock - 1]) && IsDigitByte(text[kBlock])) break;
+  }
+  ASSERT_GT(text.size(), kBlock + 100);
+  ASSERT_TRUE(IsDigitByte(text[kBlock - 1]) && IsDigitByte(text[kBlock])) << "no count across the block";
+  const AnalysisData data = Read(text);
+  ASSERT_EQ(kAlleles, data.NbAll);
+  ASSERT_EQ(kPopulations, data.NbPop);
+  int differences = 0;
+  for (int32_t p = 1; p <= kPopulations; ++p) {
+    for (int32_t a = 1; a <= kAlleles; ++a) {
+      if (data.Counts[a][p] != count(a, p) && ++differences <= 3) {
+        ADD_FAILURE() << "count " << a << " of population " << p << ": read " << data.Counts[a][p]
+                      << ", written " << count(a, p);
+      }
+    }
+  }
+  EXPECT_EQ(0, differences);
 }
 
 TEST(ReadInputFile, ReportsEachFailure) {

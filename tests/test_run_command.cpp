@@ -2,6 +2,7 @@
 // shows to the user, and what it leaves in the status text and the files.
 #include "run/RunCommand.h"
 
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -221,6 +222,27 @@ TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
   for (int outcome = 0; outcome <= static_cast<int>(RunOutcome::OtherFailure); ++outcome) {
     EXPECT_EQ(outcome, static_cast<int>(RowOf(static_cast<RunOutcome>(outcome)).outcome));
   }
+}
+
+TEST(RunCommand, AFailedAllocationIsOutOfMemory) {
+  // The standard library's std::bad_alloc, not only the project's
+  // EOutOfMemory, is classed as out of memory; here it comes from the user
+  // interface once the read is done, inside the run.
+  struct AllocationFails : RecordingInterface {
+    void ClearStatusText() override { throw std::bad_alloc(); }
+  };
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kGoodTable);
+  AllocationFails ui;
+  RunCommand command(ui);
+  command.InputFileName = dir.File("in.txt");
+  command.OutputFileName = dir.File("out.txt");
+  const RunResult result = command.BitBtnAnalyseClick();
+  EXPECT_EQ(RunOutcome::OutOfMemory, result.outcome);
+  EXPECT_EQ(std::vector<std::string>{std::bad_alloc().what()}, ui.failureReports);
+  EXPECT_FALSE(ui.terminateRequested);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
+  EXPECT_EQ(RunOutcome::OutOfMemory, ClassifyFailure(std::bad_array_new_length()));
 }
 
 }  // namespace
