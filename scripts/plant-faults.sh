@@ -48,9 +48,9 @@ put:    if (i != token.size()) Malformed(token, "a number"); if (token.find_firs
 means:  a count with an exponent read with strtod (one rounding) instead of the digits scaled in extended precision
 
 id:     bad-alloc-not-out-of-memory
-file:   app/RunCommand.cpp
-find:   if (dynamic_cast<const EOutOfMemory*>(&failure) || dynamic_cast<const std::bad_alloc*>(&failure)) {
-put:    if (dynamic_cast<const EOutOfMemory*>(&failure)) {
+file:   run/Outcomes.cpp
+find:   } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
+put:    } else if (false && dynamic_cast<const std::bad_alloc*>(&failure)) {
 means:  std::bad_alloc no longer classed as out of memory (exit 10 instead of 8)
 
 id:     highest-failed-block-raised
@@ -66,7 +66,7 @@ put:    if (true) {
 means:  a value that runs across the 1 MiB read block cut in two instead of joined
 
 id:     whole-number-rounding
-file:   analysis/Arithmetic.h
+file:   base/Arithmetic.h
 find:   const Extended rounded = std::rint(value);
 put:    const Extended rounded = std::round(value);
 means:  whole-number rounding sends halves away from zero instead of to the even neighbour
@@ -132,7 +132,7 @@ put:    if (token[0] == '$' || token[0] == 'x') {
 means:  a header value written "X1F" is no longer hexadecimal
 
 id:     memory-guard-in-pages
-file:   analysis/AnalysisData.cpp
+file:   base/MemoryGuard.cpp
 find:   static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
 put:    static_cast<long double>(sysconf(_SC_PHYS_PAGES));
 means:  the memory guard counts the machine's memory in pages instead of bytes (refuses ordinary tables)
