@@ -49,8 +49,8 @@ means:  a count with an exponent read with strtod (one rounding) instead of the 
 
 id:     bad-alloc-not-out-of-memory
 file:   run/Outcomes.cpp
-find:   } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
-put:    } else if (false && dynamic_cast<const std::bad_alloc*>(&failure)) {
+find:   if (dynamic_cast<const std::bad_alloc*>(&failure)) return RunOutcome::OutOfMemory;
+put:    if (dynamic_cast<const std::bad_alloc*>(&failure)) return RunOutcome::OtherFailure;
 means:  std::bad_alloc no longer classed as out of memory (exit 10 instead of 8)
 
 id:     highest-failed-block-raised

@@ -205,7 +205,9 @@ TEST(ReadInputFile, AValueAcrossTheReadBlockIsReadWhole) {
   auto countText = [&](int32_t a, int32_t p) { return std::to_string(count(a, p)); };
   std::string text;
   for (std::size_t pad = 0; pad < 4; ++pad) {
-    text = testing::InputFileText(kAlleles, kPopulations, 2, countText, " " + std::string(pad, '.'));
+    std::string note(pad + 1, '.');
+    note[0] = ' ';
+    text = testing::InputFileText(kAlleles, kPopulations, 2, countText, note);
     if (IsDigitByte(text[kBlock - 1]) && IsDigitByte(text[kBlock])) break;
   }
   ASSERT_GT(text.size(), kBlock + 100);
