@@ -251,7 +251,7 @@ build_tree() { nice cmake --build "$build" >"$1" 2>&1; }
 # Runs the suite; prints the names of the tests that failed, one a line.
 run_suite() {
   nice ctest --test-dir "$build" -j2 --timeout 300 >"$1" 2>&1
-  sed -n '/The following tests FAILED:/,$p' "$1" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p'
+  sed -n '/The following tests FAILED:/,$p' "$1" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' | sed 's/  # GetParam() = .*//'
 }
 
 nice cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_BENCHMARKS=OFF \
