@@ -142,6 +142,24 @@ file:   analysis/FastMeanFrequency.cpp
 find:   [](double value) { return value == 0 && std::signbit(value); })) {
 put:    [](double value) { return value != value; })) {
 means:  the fast mean frequency without p no longer redoes a sum that ends at -0 (the literal sum ends at +0)
+
+id:     table-export-crs-column
+file:   report/TableExport.cpp
+find:   {"Crs", [](const Results& r, int32_t p) { return r.Crs[p]; }},
+put:    {"Crs", [](const Results& r, int32_t p) { return r.Crd[p]; }},
+means:  the population table's Crs column carries Crd
+
+id:     jackknife-se-factor
+file:   analysis/Jackknife.cpp
+find:   statistic.se = Store(SquareRoot((populations - 1) / populations * squares));
+put:    statistic.se = Store(SquareRoot(squares / populations));
+means:  the jackknife standard error without its factor (n - 1): the plain spread of the leave-one-out values
+
+id:     bootstrap-same-draws-each-replicate
+file:   analysis/Bootstrap.cpp
+find:   static_cast<uint32_t>(replicate)};
+put:    static_cast<uint32_t>(replicate * 0)};
+means:  every bootstrap replicate seeded alike, so all replicates draw the same genes
 TABLE
 }
 # Not planted, on purpose: a memory guard that counts too much memory (pages
