@@ -102,26 +102,26 @@ put:    Append(line, " ", IntegerField(p, 2).substr(0, 2), "  ",
 means:  the population number cut to its field width of 2 past 99 populations
 
 id:     end-of-text-window
-file:   report/Report.cpp
+file:   report/AppendFile.cpp
 find:   constexpr off_t kEndOfTextWindow = 128;
 put:    constexpr off_t kEndOfTextWindow = 129;
 means:  the end-of-text mark searched among the last 129 bytes instead of 128
 
 id:     last-end-of-text-mark
-file:   report/Report.cpp
-find:   const std::size_t mark = replaced.find(kEndOfText);
-put:    const std::size_t mark = replaced.rfind(kEndOfText);
+file:   report/AppendFile.cpp
+find:   const std::size_t mark = tail.find(kEndOfText);
+put:    const std::size_t mark = tail.rfind(kEndOfText);
 means:  the report starts at the last end-of-text mark of the window instead of the first
 
 id:     no-restore-on-failed-write
-file:   report/Report.cpp
-find:   (void)WriteAll(fd, replaced, start);
-put:    (void)replaced;
+file:   report/AppendFile.cpp
+find:   const bool back = Restore(held.Get(), journal);
+put:    const bool back = true;
 means:  a failed append no longer puts back the tail it overwrote
 
 id:     lf-not-a-line-end
 file:   input/InputFile.cpp
-find:   if (byte == '\n') return;
+find:   if (byte == '\n') return rest;
 put:    if (byte == '\n') continue;
 means:  a line feed alone no longer ends a skipped line
 
@@ -144,10 +144,10 @@ put:    [](double value) { return value != value; })) {
 means:  the fast mean frequency without p no longer redoes a sum that ends at -0 (the literal sum ends at +0)
 
 id:     table-export-crs-column
-file:   report/TableExport.cpp
-find:   {"Crs", [](const Results& r, int32_t p) { return r.Crs[p]; }},
-put:    {"Crs", [](const Results& r, int32_t p) { return r.Crd[p]; }},
-means:  the population table's Crs column carries Crd
+file:   analysis/Statistics.cpp
+find:   VANTREL_PER_POPULATION(Crs),
+put:    PopulationStatistic{"Crs", [](const Results& r, int32_t p) { return r.Crd[p]; }},
+means:  the exported population statistic Crs (table files, intervals) carries Crd
 
 id:     jackknife-se-factor
 file:   analysis/Jackknife.cpp
