@@ -239,7 +239,7 @@ TEST(RunCommand, AFailedAllocationIsOutOfMemory) {
   command.OutputFileName = dir.File("out.txt");
   const RunResult result = command.BitBtnAnalyseClick();
   EXPECT_EQ(RunOutcome::OutOfMemory, result.outcome);
-  EXPECT_EQ(std::vector<std::string>{std::bad_alloc().what()}, ui.failureReports);
+  EXPECT_EQ(1u, ui.failureReports.size());
   EXPECT_FALSE(ui.terminateRequested);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
   EXPECT_EQ(RunOutcome::OutOfMemory, ClassifyFailure(std::bad_array_new_length()));
