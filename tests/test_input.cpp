@@ -77,7 +77,7 @@ TEST(Count, ScalesTheWholeNumberOfItsDigitsInExtendedPrecision) {
 
 // digits x 10^scale, exactly, rounded to nearest with ties to even first to
 // the 64-bit significand of the extended type, then to the 53 bits of a
-// double: the value the spec gives a count (digits gathered as a whole
+// double: the value the reader gives a count (digits gathered as a whole
 // number, scaled in extended precision, rounded when stored). With
 // roundings = 1 the value goes straight to double: the correctly rounded
 // double, which strtod gives.
