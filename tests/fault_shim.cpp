@@ -149,38 +149,31 @@ struct CountWriter {
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
+// The mode of an open that may create a file: the variadic argument is
+// there only then.
+#define VANTREL_OPEN_MODE(flags)                            \
+  mode_t mode = 0;                                          \
+  if ((flags) & (O_CREAT | O_TMPFILE)) {                    \
+    va_list args;                                           \
+    va_start(args, flags);                                  \
+    mode = static_cast<mode_t>(va_arg(args, int));          \
+    va_end(args);                                           \
   }
+
+int open(const char* path, int flags, ...) {
+  VANTREL_OPEN_MODE(flags);
   if (Fault("openat", Under(path)) == Action::Fail) return -1;
   return Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
+  VANTREL_OPEN_MODE(flags);
   if (Fault("openat", Under(path)) == Action::Fail) return -1;
   return Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
+  VANTREL_OPEN_MODE(flags);
   if (Fault("openat", Under(path)) == Action::Fail) return -1;
   return Next<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
 }
