@@ -1,8 +1,5 @@
 #include "report/CurveExport.h"
 
-#include <cerrno>
-
-#include "base/Errors.h"
 #include "base/Version.h"
 #include "report/NumberText.h"
 #include "report/TableExport.h"
@@ -89,13 +86,9 @@ std::string PooledCurveTable(const RarefactionCurve& curve, char separator) {
 
 std::vector<FileText> CurveFiles(const RarefactionCurve& curve, const std::string& path,
                                  const std::string& inputName) {
-  const std::optional<TableFileFormat> format = TableFileFormatOf(path);
-  if (!format) {
-    throw EInOutError("Cannot write the file '" + path + "': a curve file name ends in .json, .tsv or .csv",
-                      EINVAL);
-  }
-  if (*format == TableFileFormat::Json) return {{path, CurveJson(curve, inputName)}};
-  const char separator = *format == TableFileFormat::Tsv ? '\t' : ',';
+  const TableFileFormat format = RequiredTableFileFormat(path, "curve");
+  if (format == TableFileFormat::Json) return {{path, CurveJson(curve, inputName)}};
+  const char separator = SeparatorOf(format);
   return {{path, CurveTable(curve, separator)}, {PooledCurvePath(path), PooledCurveTable(curve, separator)}};
 }
 

@@ -139,6 +139,18 @@ std::optional<TableFileFormat> TableFileFormatOf(const std::string& path) {
   return std::nullopt;
 }
 
+TableFileFormat RequiredTableFileFormat(const std::string& path, const std::string& kind) {
+  const std::optional<TableFileFormat> format = TableFileFormatOf(path);
+  if (!format) {
+    throw EInOutError("Cannot write the file '" + path + "': a " + kind +
+                          " file name ends in .json, .tsv or .csv",
+                      EINVAL);
+  }
+  return *format;
+}
+
+char SeparatorOf(TableFileFormat format) { return format == TableFileFormat::Tsv ? '\t' : ','; }
+
 std::string TotalsPath(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   return path.substr(0, dot) + ".totals" + path.substr(dot);
@@ -228,13 +240,9 @@ std::string TotalsTableText(const Results& results, char separator, const Export
 
 std::vector<FileText> TableFiles(const Results& results, const std::string& path,
                                  const ExportContext& context) {
-  const std::optional<TableFileFormat> format = TableFileFormatOf(path);
-  if (!format) {
-    throw EInOutError("Cannot write the file '" + path + "': a table file name ends in .json, .tsv or .csv",
-                      EINVAL);
-  }
-  if (*format == TableFileFormat::Json) return {{path, JsonText(results, context)}};
-  const char separator = *format == TableFileFormat::Tsv ? '\t' : ',';
+  const TableFileFormat format = RequiredTableFileFormat(path, "table");
+  if (format == TableFileFormat::Json) return {{path, JsonText(results, context)}};
+  const char separator = SeparatorOf(format);
   return {{path, PopulationTableText(results, separator, context)},
           {TotalsPath(path), TotalsTableText(results, separator, context)}};
 }

@@ -22,6 +22,14 @@ enum class TableFileFormat { Json, Tsv, Csv };
 // ".tsv", ".csv", in lower case); none for any other name.
 std::optional<TableFileFormat> TableFileFormatOf(const std::string& path);
 
+// The same for a file about to be written: a name with none of the three
+// extensions is refused with EInOutError, saying what such a file's name
+// (kind: "table", "curve") ends in.
+TableFileFormat RequiredTableFileFormat(const std::string& path, const std::string& kind);
+
+// The field separator of a TSV or CSV file.
+char SeparatorOf(TableFileFormat format);
+
 // Where the totals of a TSV or CSV export go: the name with ".totals" before
 // its extension ("out.tsv" -> "out.totals.tsv").
 std::string TotalsPath(const std::string& path);

@@ -216,4 +216,20 @@ inline BatchRun RunBatch(const std::vector<std::string>& arguments, const std::s
   return {WEXITSTATUS(status), ReadFile(streams.File("out")), ReadFile(streams.File("err"))};
 }
 
+// Runs vantrel-batch on an input it must refuse, once onto an existing
+// output and once onto a new one: the exit status and standard error are
+// these, the existing output keeps its bytes and the new one is not created.
+inline void ExpectRefusedLeavingOutputsAlone(const std::string& input, int exitStatus,
+                                             const std::string& standardError) {
+  TempDir dir;
+  const std::string earlier = "kept\x1A tail";
+  WriteFile(dir.File("out.txt"), earlier);
+  const BatchRun run = RunBatch({input, dir.File("out.txt")});
+  EXPECT_EQ(exitStatus, run.exitStatus);
+  EXPECT_EQ(standardError, run.standardError);
+  EXPECT_EQ(earlier, ReadFile(dir.File("out.txt")));
+  RunBatch({input, dir.File("new.txt")});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new.txt")));
+}
+
 }  // namespace vantrel::testing

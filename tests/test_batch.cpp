@@ -50,14 +50,7 @@ TEST(Batch, ExitStatusAndMessagePerOutcome) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.input) WriteFile(dir.File("in.txt"), c.input);
-    WriteFile(dir.File("out.txt"), "kept\x1A tail");
-    const testing::BatchRun run = RunBatch({dir.File("in.txt"), dir.File("out.txt")});
-    EXPECT_EQ(c.exitStatus, run.exitStatus);
-    EXPECT_EQ(c.message, run.standardError);
-    EXPECT_EQ("kept\x1A tail", ReadFile(dir.File("out.txt")));
-    // A new output file is not created either.
-    RunBatch({dir.File("in.txt"), dir.File("new.txt")});
-    EXPECT_FALSE(std::filesystem::exists(dir.File("new.txt")));
+    testing::ExpectRefusedLeavingOutputsAlone(dir.File("in.txt"), c.exitStatus, c.message);
   }
 }
 

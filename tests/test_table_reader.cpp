@@ -151,13 +151,8 @@ TEST(Batch, MalformedDelimitedTablesLeaveTheOutputAlone) {
     SCOPED_TRACE(c.bytes);
     TempDir dir;
     WriteFile(dir.File("counts.csv"), c.bytes);
-    WriteFile(dir.File("out.txt"), "kept\x1A tail");
-    const testing::BatchRun run = RunBatch({dir.File("counts.csv"), dir.File("out.txt")});
-    EXPECT_EQ(5, run.exitStatus);
-    EXPECT_EQ("vantrel-batch: " + dir.File("counts.csv") + c.message + "\n", run.standardError);
-    EXPECT_EQ("kept\x1A tail", ReadFile(dir.File("out.txt")));
-    RunBatch({dir.File("counts.csv"), dir.File("new.txt")});
-    EXPECT_FALSE(std::filesystem::exists(dir.File("new.txt")));
+    testing::ExpectRefusedLeavingOutputsAlone(dir.File("counts.csv"), 5,
+                                              "vantrel-batch: " + dir.File("counts.csv") + c.message + "\n");
   }
 }
 
