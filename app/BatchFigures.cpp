@@ -1,14 +1,13 @@
 #include "BatchFigures.h"
 
-#include "analysis/RarefactionCurve.h"
+#include <optional>
 
 namespace vantrel {
 namespace {
 
-// The curves to draw: the rarefaction curve of the table, with the standard
-// errors of the populations' richness.
-CurvePlotInput CurvesOfTable(const InputTable& table) {
-  const RarefactionCurve curve = ComputeRarefactionCurve(table);
+// The curves to draw: each population's richness with its standard errors,
+// and the pooled sample's richness.
+CurvePlotInput CurvesToDraw(const RarefactionCurve& curve) {
   CurvePlotInput curves;
   curves.LargestSize = curve.LargestSize;
   curves.Populations.resize(curve.Populations.size());
@@ -22,11 +21,15 @@ CurvePlotInput CurvesOfTable(const InputTable& table) {
 
 }  // namespace
 
-void WriteFigures(const FigureRequest& request, const InputTable& table, const Results& results) {
-  const bool needsCurves = request.kind == FigureKind::Curves || request.kind == FigureKind::All;
-  const CurvePlotInput curves = needsCurves ? CurvesOfTable(table) : CurvePlotInput();
+bool DrawsCurves(const FigureRequest& request) {
+  return request.kind == FigureKind::Curves || request.kind == FigureKind::All;
+}
+
+void WriteFigures(const FigureRequest& request, const Results& results, const RarefactionCurve* curve) {
+  const std::optional<CurvePlotInput> curves =
+      curve ? std::optional(CurvesToDraw(*curve)) : std::nullopt;
   for (const std::string& path : request.paths) {
-    WriteFigure(path, request.kind, results, needsCurves ? &curves : nullptr);
+    WriteFigure(path, request.kind, results, curves ? &*curves : nullptr);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/Results.h"
-#include "base/Table.h"
+#include "base/CurveValues.h"
 #include "figures/Figures.h"
 
 namespace vantrel {
@@ -16,12 +16,12 @@ struct FigureRequest {
   FigureKind kind = FigureKind::All;
 };
 
-// Draws the figures of a run. The rarefaction curves, when the kind needs
-// them, come from the run's own rarefaction stages repeated on the table for
-// every subsample size g from 1 to n: the value at g = n is the run's Pb bit
-// for bit, a population has no value where its sample is smaller than g, and
-// there are no standard errors. This stands in for a rarefaction curve
-// computed once by the analysis layer.
-void WriteFigures(const FigureRequest& request, const InputTable& table, const Results& results);
+// Whether the figures of this request draw the rarefaction curves.
+bool DrawsCurves(const FigureRequest& request);
+
+// Draws the figures of a run: the curves (when DrawsCurves) from the run's
+// rarefaction curve, each population's with its standard errors and the
+// pooled sample's.
+void WriteFigures(const FigureRequest& request, const Results& results, const RarefactionCurve* curve);
 
 }  // namespace vantrel

@@ -349,10 +349,12 @@ int Main(int argc, char** argv) {
     command.bootstrapProgress = [&progress](int32_t done) { (*progress)(done); };
   }
   if (!arguments.figures.paths.empty()) {
-    command.resultOutputs = [&figures = arguments.figures](const vantrel::InputTable& table,
-                                                           const vantrel::Results& results) {
-      vantrel::WriteFigures(figures, table, results);
+    command.resultOutputs = [&figures = arguments.figures](const vantrel::InputTable&,
+                                                           const vantrel::Results& results,
+                                                           const vantrel::RarefactionCurve* curve) {
+      vantrel::WriteFigures(figures, results, curve);
     };
+    command.resultOutputsReadTheCurve = vantrel::DrawsCurves(arguments.figures);
   }
   return vantrel::RowOf(command.BitBtnAnalyseClick().outcome).exitStatus;
 }

@@ -15,12 +15,9 @@
 #include <vector>
 
 #include "analysis/Results.h"
+#include "base/CurveValues.h"
 
 namespace vantrel {
-
-// Values over the subsample size g, index g from 1 to n, index 0 unused;
-// empty where a value is undefined (a sample smaller than g).
-using CurveValues = std::vector<std::optional<double>>;
 
 struct CurveSeries {
   std::string Name;

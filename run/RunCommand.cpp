@@ -61,12 +61,14 @@ RunResult RunCommand::BitBtnAnalyseClick() {
     if (jackknife) jackknifeTotals = Jackknife(table_, results);
     std::optional<BootstrapSummary> bootstrapSummary;
     if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
-    // The whole curve for the curve file; for the table files, its values
-    // at n alone.
+    // The whole curve, computed once, for the curve file and the further
+    // outputs; for the table files alone, its values at n.
     std::optional<RarefactionCurve> curve;
-    if (!curveOutput.empty()) {
+    if (!curveOutput.empty() || (resultOutputs && resultOutputsReadTheCurve)) {
       curve = ComputeRarefactionCurve(table_);
-      for (const std::string& warning : curve->Warnings) ui_.ShowWarning("curve: " + warning);
+      if (!curveOutput.empty()) {
+        for (const std::string& warning : curve->Warnings) ui_.ShowWarning("curve: " + warning);
+      }
     } else if (!tableOutputs.empty()) {
       curve = ComputeRarefactionCurve(table_, table_.RarefactionSize);
     }
@@ -75,7 +77,7 @@ RunResult RunCommand::BitBtnAnalyseClick() {
                     {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
                      bootstrapSummary ? &*bootstrapSummary : nullptr, curve ? &*curve : nullptr});
     if (!curveOutput.empty()) WriteCurve(*curve, curveOutput, InputFileName);
-    if (resultOutputs) resultOutputs(table_, results);
+    if (resultOutputs) resultOutputs(table_, results, resultOutputsReadTheCurve ? &*curve : nullptr);
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.
     return Fail(EOutOfMemory("Out of memory"));

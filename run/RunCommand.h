@@ -17,6 +17,7 @@
 
 #include "analysis/Bootstrap.h"
 #include "analysis/Results.h"
+#include "base/CurveValues.h"
 #include "base/Table.h"
 #include "input/ReadOptions.h"
 #include "run/Outcomes.h"
@@ -71,10 +72,13 @@ class RunCommand {
   bool jackknife = false;
   std::optional<BootstrapOptions> bootstrap;
   BootstrapProgress bootstrapProgress;
-  // Further files made from the table and the results, after the report and
-  // the table files (the figures of vantrel-batch); none in the window. A
-  // failure there ends the press like any other, the report being appended.
-  std::function<void(const InputTable&, const Results&)> resultOutputs;
+  // Further files made from the table, the results and the whole
+  // rarefaction curve, after the report and the table files (the figures of
+  // vantrel-batch); none in the window. The curve is given when
+  // resultOutputsReadTheCurve is set, null otherwise. A failure there ends
+  // the press like any other, the report being appended.
+  std::function<void(const InputTable&, const Results&, const RarefactionCurve*)> resultOutputs;
+  bool resultOutputsReadTheCurve = false;
   // The rarefaction curve of the table (report/CurveExport.h), computed
   // before anything is written (its warnings shown then) and written after
   // the table files, named with its extension .json, .tsv or .csv; none

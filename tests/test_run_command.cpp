@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
+#include "analysis/RarefactionCurve.h"
 #include "base/Errors.h"
 
 namespace vantrel {
@@ -57,8 +58,10 @@ TEST(RunCommand, ResultOutputsComeAfterTheReportAndTheirFailureEndsThePress) {
   Press press;
   std::string reportSeen;
   Results resultsSeen;
-  press.command.resultOutputs = [&](const InputTable& table, const Results& results) {
+  press.command.resultOutputs = [&](const InputTable& table, const Results& results,
+                                    const RarefactionCurve* curve) {
     EXPECT_EQ(3, table.NbPop);
+    EXPECT_EQ(nullptr, curve);
     reportSeen = press.Output();
     resultsSeen = results;
   };
@@ -68,12 +71,34 @@ TEST(RunCommand, ResultOutputsComeAfterTheReportAndTheirFailureEndsThePress) {
   EXPECT_EQ(RunAnalysis(press.command.Table()).Pb, resultsSeen.Pb);
 
   Press failing;
-  failing.command.resultOutputs = [](const InputTable&, const Results&) {
+  failing.command.resultOutputs = [](const InputTable&, const Results&, const RarefactionCurve*) {
     throw EInOutError("cannot write the figure f.png", 28);
   };
   EXPECT_EQ(RunOutcome::InputOutput, failing.Run(kGoodTable).outcome);
   EXPECT_EQ(std::vector<std::string>{"cannot write the figure f.png"}, failing.ui.failureReports);
   EXPECT_NE(kEarlierOutput, failing.Output());
+}
+
+// Outputs that draw the curve get the run's whole rarefaction curve, the
+// same one a curve file would hold.
+TEST(RunCommand, ResultOutputsThatReadTheCurveGetTheWholeCurve) {
+  Press press;
+  std::optional<RarefactionCurve> seen;
+  press.command.resultOutputsReadTheCurve = true;
+  press.command.resultOutputs = [&](const InputTable&, const Results&, const RarefactionCurve* curve) {
+    ASSERT_NE(nullptr, curve);
+    seen = *curve;
+  };
+  EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
+  ASSERT_TRUE(seen);
+  const RarefactionCurve expected = ComputeRarefactionCurve(press.command.Table());
+  EXPECT_EQ(2, seen->LargestSize);
+  EXPECT_EQ(expected.RT, seen->RT);
+  ASSERT_EQ(expected.Populations.size(), seen->Populations.size());
+  for (std::size_t p = 1; p < expected.Populations.size(); ++p) {
+    EXPECT_EQ(expected.Populations[p].Pb, seen->Populations[p].Pb);
+    EXPECT_EQ(expected.Populations[p].SePb, seen->Populations[p].SePb);
+  }
 }
 
 TEST(RunCommand, FailuresOfTheRead) {
