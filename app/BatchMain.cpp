@@ -145,15 +145,6 @@ char SeparatorArgument(std::string_view value) {
   throw ArgumentError("--sep takes , or ; or tab, not '" + std::string(value) + "'");
 }
 
-int32_t RarefactionArgument(std::string_view value) {
-  int32_t size = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
-  if (error != std::errc() || end != value.data() + value.size() || size < 1) {
-    throw ArgumentError("--n takes a whole number from 1 to 2147483647, not '" + std::string(value) + "'");
-  }
-  return size;
-}
-
 // A whole number within [low, high] given to an option.
 template <typename Number>
 Number WholeArgument(const char* option, std::string_view value, Number low, Number high) {
@@ -232,7 +223,9 @@ Arguments ParseArguments(int argc, char** argv) {
       case kFormat: arguments.readOptions.format = FormatArgument(optarg); break;
       case kSeparator: arguments.readOptions.separator = SeparatorArgument(optarg); break;
       case kTranspose: arguments.readOptions.transpose = true; break;
-      case kRarefaction: arguments.readOptions.rarefactionSize = RarefactionArgument(optarg); break;
+      case kRarefaction:
+        arguments.readOptions.rarefactionSize = WholeArgument<int32_t>("--n", optarg, 1, INT32_MAX);
+        break;
       case kJackknife: arguments.jackknife = true; break;
       case kBootstrap:
         bootstrap.replicates = WholeArgument<int32_t>("--bootstrap", optarg, 1, 10000000);

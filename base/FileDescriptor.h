@@ -2,11 +2,16 @@
 // out of scope. Close() is for the paths that must know whether closing
 // succeeded (a file written to); the destructor ignores a failed close,
 // since it only runs on a path that is already failing or only read.
+// WriteAll writes a whole text through a descriptor.
 #pragma once
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace vantrel {
@@ -48,5 +53,25 @@ class FileDescriptor {
   }
   int fd_ = -1;
 };
+
+// Writes all of text at offset, or, without one, at the current position,
+// retrying short and interrupted writes; false (with errno set, EIO for a
+// write that made no progress) when a write fails.
+inline bool WriteAll(int fd, std::string_view text, std::optional<off_t> offset) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const char* from = text.data() + done;
+    const std::size_t left = text.size() - done;
+    const ssize_t wrote = offset ? ::pwrite(fd, from, left, *offset + static_cast<off_t>(done))
+                                 : ::write(fd, from, left);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (wrote == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
 
 }  // namespace vantrel

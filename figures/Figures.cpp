@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
-#include <numeric>
 #include <utility>
 
 #include "base/Errors.h"

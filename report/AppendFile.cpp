@@ -45,25 +45,6 @@ std::string Cause(int code) { return std::strerror(code); }
   Raise(what, path, Cause(code), code);
 }
 
-// Writes all of text at offset, or, without one, at the current position,
-// retrying short writes.
-bool WriteAll(int fd, const std::string& text, std::optional<off_t> offset) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const char* from = text.data() + done;
-    const std::size_t left = text.size() - done;
-    const ssize_t wrote = offset ? ::pwrite(fd, from, left, *offset + static_cast<off_t>(done))
-                                 : ::write(fd, from, left);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      if (wrote == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
 // Reads exactly size bytes at offset; an early end of file counts as EIO.
 bool ReadAll(int fd, char* into, std::size_t size, off_t offset) {
   std::size_t done = 0;

@@ -1,16 +1,6 @@
 #include "report/Report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <optional>
-
 #include "base/Arithmetic.h"
-#include "base/Errors.h"
 #include "report/AppendFile.h"
 #include "report/TextFields.h"
 

@@ -27,20 +27,6 @@ constexpr int kTemporaryNameAttempts = 100;
 
 [[noreturn]] void RaiseErrno(const std::string& path, int code) { Raise(path, std::strerror(code), code); }
 
-// Writes all of text at the current position, retrying short writes.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t wrote = ::write(fd, text.data(), text.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      if (wrote == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
 // The name of a temporary file, removed with it unless it was released.
 class TemporaryName {
  public:
@@ -91,7 +77,7 @@ class PendingFile {
         RaiseErrno(shown_, errno);
       }
     }
-    const bool written = WriteAll(out.Get(), file.text) &&
+    const bool written = WriteAll(out.Get(), file.text, std::nullopt) &&
                          (!keptMode || ::fchmod(out.Get(), *keptMode) == 0) && ::fsync(out.Get()) == 0 &&
                          out.Close();
     if (!written) RaiseErrno(shown_, errno);
