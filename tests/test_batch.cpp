@@ -320,8 +320,9 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
   for (const char* option : {"--table FILE", "--curve FILE", "--plot FILE",
                              "--plot-kind curves|contributions|diversity|all",
-                             "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--quiet",
-                             "--help", "--version"}) {
+                             "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--jackknife",
+                             "--bootstrap B", "--seed S", "--level L", "--quiet", "--recover", "--help",
+                             "--version"}) {
     const std::size_t at = text.find(std::string("\n  ") + option);
     ASSERT_NE(std::string::npos, at) << option;
     EXPECT_NE(std::string::npos, std::string(" \n").find(text[at + 3 + std::strlen(option)])) << option;

@@ -251,6 +251,7 @@ TEST(Figures, ANegativeContributionHangsBelowTheZeroLine) {
   const FigureLayout layout =
       WriteFigure(dir.File("f.svg"), FigureKind::Contributions, results, nullptr);
   const auto shapes = ReadSvg(dir.File("f.svg"));
+  ASSERT_EQ(2u, layout.panels.size());
   for (const PanelFrame& frame : layout.panels) {
     SCOPED_TRACE(frame.name);
     // The drawn zero line: the one black line of width 0.5 across the panel.

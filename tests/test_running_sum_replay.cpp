@@ -44,7 +44,6 @@ std::string Bits(const std::vector<double>& sums) {
 struct Totals {
   ReplayCounters counters;
   int cases = 0;
-  int mismatches = 0;
 };
 
 // Compares both over [1, n + 1) and over a split into two blocks at `split`.
@@ -63,7 +62,6 @@ void ExpectSameSums(const Terms& terms, const std::string& what, Totals& totals)
   totals.counters.tieColumns += counters.tieColumns;
   ++totals.cases;
   const bool same = std::memcmp(literal.data(), replay.data(), literal.size() * sizeof(double)) == 0;
-  if (!same) ++totals.mismatches;
   EXPECT_TRUE(same) << what << "\nliteral " << Bits(literal) << "\nreplay  " << Bits(replay);
   if (n >= 2) {
     const int32_t split = 1 + n / 3;
@@ -206,6 +204,8 @@ TEST_F(RunningSumReplay, ZerosTinyAndHugeTermsGiveTheLiteralBits) {
                      totals);
     }
   }
+  EXPECT_GT(totals.counters.replayedStretches, 1000);
+  EXPECT_GT(totals.counters.literalSteps, 1000);
 }
 
 TEST_F(RunningSumReplay, NegativeAndNonFiniteTermsGiveTheLiteralBits) {
@@ -248,7 +248,7 @@ TEST_F(RunningSumReplay, TermsOfTheGeneDiversityStageGiveTheLiteralBits) {
     }
     ExpectSameSums(terms, "stage terms, n = " + std::to_string(n), totals);
   }
-  EXPECT_EQ(0, totals.mismatches);
+  EXPECT_GT(totals.counters.replayedStretches, 1000);
 }
 
 }  // namespace
