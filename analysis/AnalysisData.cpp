@@ -11,12 +11,8 @@
 
 namespace vantrel {
 
-AnalysisData::AnalysisData(const InputTable& table) : Counts(table.Counts) {
-  NbAll = table.NbAll;
-  NbPop = table.NbPop;
-  RarefactionSize = table.RarefactionSize;
-  CreateResultArrays();
-}
+AnalysisData::AnalysisData(const InputTable& table)
+    : AnalysisData(table, Rtens4(table.Counts), Engine::Literal) {}
 
 AnalysisData::AnalysisData(const InputTable& sizes, Rtens4&& counts, Engine engine)
     : Counts(std::move(counts)) {

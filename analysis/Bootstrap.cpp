@@ -128,8 +128,6 @@ BootstrapSummary Bootstrap(const InputTable& table, const BootstrapOptions& opti
       for (auto& population : perPopulation) {
         for (auto& column : population) column.push_back(*value++);
       }
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (const EOutOfMemory&) {
       throw;
     } catch (const Exception& failure) {

@@ -267,7 +267,7 @@ void PooledRichness(const AnalysisData& data, int32_t top, CurveValues& richness
 RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
   RarefactionCurve curve;
   EnsureMemoryFor((table.NbAll + 1.0L) * (table.NbPop + 1.0L) * 48, table.NbAll, table.NbPop);
-  AnalysisData data(table);
+  AnalysisData data(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
   ComputeSampleSizes(data);
   const int32_t nbPop = data.NbPop;
 
