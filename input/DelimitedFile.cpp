@@ -16,6 +16,7 @@
 #include "base/Errors.h"
 #include "base/Location.h"
 #include "base/MemoryGuard.h"
+#include "base/OthersNamed.h"
 #include "input/InputFile.h"
 
 namespace vantrel {
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kShownLimit = 60;
-constexpr std::size_t kNamedLimit = 5;  // names listed after the first in a warning
 
 struct Place {
   int64_t line = 1, column = 1;
@@ -217,7 +217,7 @@ class Names {
 };
 
 // One warning for the rows or columns whose counts are all 0, naming the
-// first and up to kNamedLimit more.
+// first and up to kNamedOthers more.
 void WarnAllZero(InputTable& table, const std::string& name, const std::vector<Place>& places,
                  const std::vector<std::string>& names, const std::vector<bool>& zero,
                  const char* kind, const char* line, bool inColumn) {
@@ -229,16 +229,11 @@ void WarnAllZero(InputTable& table, const std::string& name, const std::vector<P
   const Place& at = places[found[0]];
   std::string text = Location(name, at.line, inColumn ? at.column : 0) + ": " + kind + " " +
                      Shown(names[found[0]]) + " has no counts: its " + line + " is all zeros";
-  if (found.size() > 1) {
-    const std::size_t more = found.size() - 1;
-    text += "; so " + std::string(more == 1 ? "does " : "do ") + std::to_string(more) + " more " +
-            kind + (more == 1 ? "" : "s") + ": ";
-    for (std::size_t k = 1; k < found.size() && k <= kNamedLimit; ++k) {
-      text.append(k == 1 ? "" : ", ").append(Shown(names[found[k]]));
-    }
-    if (more > kNamedLimit) text += ", ...";
+  std::vector<std::string> others;
+  for (std::size_t k = 1; k < found.size() && k <= kNamedOthers; ++k) {
+    others.push_back(Shown(names[found[k]]));
   }
-  table.Warnings.push_back(text);
+  table.Warnings.push_back(text + SoDoMore(found.size() - 1, kind, others));
 }
 
 // Sets the rarefaction size to the smallest sample size, each summed in

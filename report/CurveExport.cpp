@@ -34,11 +34,7 @@ std::string Row(std::initializer_list<std::string> fields, char separator) {
 
 }  // namespace
 
-std::string PooledCurvePath(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return path + ".pooled";
-  return path.substr(0, dot) + ".pooled" + path.substr(dot);
-}
+std::string PooledCurvePath(const std::string& path) { return BesidePath(path, ".pooled"); }
 
 std::string CurveJson(const RarefactionCurve& curve, const std::string& inputName) {
   std::string text = "{\"vantrel\": " + JsonString(kVersion) + ", \"input\": " + JsonString(inputName) +

@@ -151,10 +151,13 @@ TableFileFormat RequiredTableFileFormat(const std::string& path, const std::stri
 
 char SeparatorOf(TableFileFormat format) { return format == TableFileFormat::Tsv ? '\t' : ','; }
 
-std::string TotalsPath(const std::string& path) {
+std::string BesidePath(const std::string& path, const std::string& infix) {
   const std::size_t dot = path.rfind('.');
-  return path.substr(0, dot) + ".totals" + path.substr(dot);
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return path + infix;
+  return path.substr(0, dot) + infix + path.substr(dot);
 }
+
+std::string TotalsPath(const std::string& path) { return BesidePath(path, ".totals"); }
 
 std::string JsonText(const Results& results, const ExportContext& context) {
   std::string text = "{\n";

@@ -30,6 +30,11 @@ TableFileFormat RequiredTableFileFormat(const std::string& path, const std::stri
 // The field separator of a TSV or CSV file.
 char SeparatorOf(TableFileFormat format);
 
+// The name of a file beside another: infix before the other's extension
+// ("curve.tsv", ".pooled" -> "curve.pooled.tsv"), or after a name that has
+// none.
+std::string BesidePath(const std::string& path, const std::string& infix);
+
 // Where the totals of a TSV or CSV export go: the name with ".totals" before
 // its extension ("out.tsv" -> "out.totals.tsv").
 std::string TotalsPath(const std::string& path);

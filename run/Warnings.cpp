@@ -4,12 +4,11 @@
 
 #include "base/Arithmetic.h"
 #include "base/Location.h"
+#include "base/OthersNamed.h"
 #include "report/NumberText.h"
 
 namespace vantrel {
 namespace {
-
-constexpr std::size_t kNamedLimit = 5;
 
 // A population as messages name it: its name in quotes, or its number.
 std::string PopulationName(const InputTable& table, std::size_t p) {
@@ -46,18 +45,14 @@ std::vector<std::string> ResultWarnings(const InputTable& table, const Results& 
       "is " + ShortestText(results.Pb[first]) +
       ", the number of alleles in the whole table (the report prints that less 1), not a "
       "rarefied richness";
-  if (small.size() > 1) {
-    const std::size_t more = small.size() - 1;
-    text.append("; so ").append(more == 1 ? "does " : "do ").append(std::to_string(more));
-    text.append(more == 1 ? " more population: " : " more populations: ");
-    for (std::size_t k = 1; k < small.size() && k <= kNamedLimit; ++k) {
-      text.append(k == 1 ? "" : ", ").append(PopulationName(table, small[k]));
-      const int64_t line = PopulationLine(table, small[k]);
-      if (line > 0) text.append(" (line ").append(std::to_string(line)).append(")");
-    }
-    if (more > kNamedLimit) text.append(", ...");
+  std::vector<std::string> others;
+  for (std::size_t k = 1; k < small.size() && k <= kNamedOthers; ++k) {
+    std::string other = PopulationName(table, small[k]);
+    const int64_t line = PopulationLine(table, small[k]);
+    if (line > 0) other.append(" (line ").append(std::to_string(line)).append(")");
+    others.push_back(other);
   }
-  return {text};
+  return {text + SoDoMore(small.size() - 1, "population", others)};
 }
 
 }  // namespace vantrel
