@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -214,6 +215,13 @@ inline BatchRun RunBatch(const std::vector<std::string>& arguments, const std::s
   command.append(" 2>").append(quoted(streams.File("err")));
   const int status = std::system(command.c_str());
   return {WEXITSTATUS(status), ReadFile(streams.File("out")), ReadFile(streams.File("err"))};
+}
+
+// The shell's text in front of a command (RunBatch's front) that runs it as
+// a user without privileges: nothing when this is not root, otherwise as
+// nobody through setpriv (util-linux).
+inline std::string AsNonRoot() {
+  return ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
 }
 
 // Runs vantrel-batch on an input it must refuse, once onto an existing

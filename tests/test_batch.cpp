@@ -352,7 +352,7 @@ TEST(Batch, TableFileInAMissingFolder) {
 TEST(Batch, TableFileInAFolderThatTakesNoWrites) {
   // As an ordinary user: root writes in any folder.
   GoodTable table;
-  const std::string front = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  const std::string front = testing::AsNonRoot();
   std::filesystem::permissions(table.dir.File(""), std::filesystem::perms::all);
   std::filesystem::create_directory(table.dir.File("locked"));
   WriteFile(table.dir.File("locked/t.csv"), "earlier");

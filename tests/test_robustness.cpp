@@ -77,17 +77,8 @@ void OpenToEveryone(const TempDir& dir) {
   std::filesystem::permissions(dir.File(""), std::filesystem::perms::all);
 }
 
-// Runs vantrel-batch as a user without privileges: as itself when it is not
-// root, otherwise as nobody through setpriv (util-linux).
 BatchRun RunBatchAsNonRoot(const std::vector<std::string>& arguments) {
-  if (::geteuid() != 0) return RunBatch(arguments);
-  TempDir streams;
-  std::string command = "setpriv --reuid=nobody --regid=nogroup --clear-groups '" +
-                        std::string(VANTREL_BATCH) + "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " >'" + streams.File("out") + "' 2>'" + streams.File("err") + "'";
-  const int status = std::system(command.c_str());
-  return {WEXITSTATUS(status), ReadFile(streams.File("out")), ReadFile(streams.File("err"))};
+  return RunBatch(arguments, testing::AsNonRoot());
 }
 
 // --- Hostile input files -----------------------------------------------------
