@@ -73,10 +73,7 @@ void RunStages(AnalysisData& data, Engine engine) {
 
 std::vector<std::string> PopulationNames(const InputTable& table) {
   std::vector<std::string> names(static_cast<std::size_t>(std::max(table.NbPop, 0)) + 1);
-  for (int32_t p = 1; p <= table.NbPop; ++p) {
-    names[p] = static_cast<std::size_t>(p) < table.PopulationNames.size() ? table.PopulationNames[p]
-                                                                          : std::to_string(p);
-  }
+  for (int32_t p = 1; p <= table.NbPop; ++p) names[p] = NameOrNumber(table.PopulationNames, p);
   return names;
 }
 

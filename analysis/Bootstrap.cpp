@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
 
-std::string NameOf(const std::vector<std::string>& names, int32_t index) {
-  return static_cast<std::size_t>(index) < names.size() ? names[static_cast<std::size_t>(index)]
-                                                        : std::to_string(index);
-}
-
 // Every count must be a whole number of 0 or more, within 64 bits.
 void EnsureResamplable(const InputTable& table) {
   for (int32_t p = 1; p <= table.NbPop; ++p) {
@@ -25,8 +20,8 @@ void EnsureResamplable(const InputTable& table) {
       const double count = table.Counts[a][p];
       if (!(count >= 0) || count != std::floor(count) || count > 0x1p53) {
         throw EArgument("The bootstrap resamples genes, so it needs whole counts of 0 or more: "
-                        "population \"" + NameOf(table.PopulationNames, p) + "\", allele \"" +
-                        NameOf(table.AlleleNames, a) + "\" holds " + std::to_string(count));
+                        "population \"" + NameOrNumber(table.PopulationNames, p) + "\", allele \"" +
+                        NameOrNumber(table.AlleleNames, a) + "\" holds " + std::to_string(count));
       }
     }
   }

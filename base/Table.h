@@ -4,6 +4,7 @@
 // in a run changes a table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,5 +32,12 @@ struct InputTable {
   // of a delimited table), each naming the file.
   std::vector<std::string> Notices;
 };
+
+// The name of population or allele `index` in one of those lists, or its
+// number when the file names none.
+inline std::string NameOrNumber(const std::vector<std::string>& names, int32_t index) {
+  return static_cast<std::size_t>(index) < names.size() ? names[static_cast<std::size_t>(index)]
+                                                        : std::to_string(index);
+}
 
 }  // namespace vantrel
