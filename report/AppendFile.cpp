@@ -17,12 +17,12 @@
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
-#include "base/ShownPath.h"
+#include "base/Shown.h"
+#include "base/TextMarks.h"
 
 namespace vantrel {
 namespace {
 
-constexpr char kEndOfText = 26;
 constexpr off_t kEndOfTextWindow = 128;
 constexpr const char* kJournalSuffix = ".vantrel-journal";
 constexpr const char* kJournalMagic = "VANTREL ROLLBACK JOURNAL 1\n";
@@ -36,28 +36,12 @@ using Clock = std::chrono::steady_clock;
 
 std::string Cause(int code) { return std::strerror(code); }
 
-[[noreturn]] void Raise(const std::string& what, const std::string& path, const std::string& cause,
-                        int code) {
-  throw EInOutError(what + " " + ShownPath(path) + ": " + cause, code);
+[[noreturn]] void Raise(const std::string& what, const std::string& path, const std::string& cause) {
+  throw EInOutError(what + " " + ShownPath(path) + ": " + cause);
 }
 
 [[noreturn]] void RaiseInOut(const std::string& what, const std::string& path, int code) {
-  Raise(what, path, Cause(code), code);
-}
-
-// Reads exactly size bytes at offset; an early end of file counts as EIO.
-bool ReadAll(int fd, char* into, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  Raise(what, path, Cause(code));
 }
 
 std::string Folder(const std::string& path) {
@@ -121,8 +105,7 @@ void LockWaiting(int fd, const std::string& path, Waiting& waiting) {
     }
     if (Clock::now() >= waiting.deadline) {
       Raise("Cannot lock the output file", path,
-            "another program kept it locked for " + std::to_string(kLockWaitSeconds) + " seconds",
-            EWOULDBLOCK);
+            "another program kept it locked for " + std::to_string(kLockWaitSeconds) + " seconds");
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -259,7 +242,7 @@ Recovery RecoverLocked(int fd, const std::string& path, const std::string& journ
   const std::string magic = kJournalMagic;
   if (text.size() > static_cast<std::size_t>(kJournalLimit) ||
       (text.compare(0, magic.size(), magic) != 0 && magic.compare(0, text.size(), text) != 0)) {
-    Raise("Cannot use the journal", journalPath, "not a Vantrel journal; nothing was written", EINVAL);
+    Raise("Cannot use the journal", journalPath, "not a Vantrel journal; nothing was written");
   }
   struct stat held;
   if (::fstat(fd, &held) != 0) RaiseInOut("Cannot read the output file", path, errno);
@@ -268,7 +251,7 @@ Recovery RecoverLocked(int fd, const std::string& path, const std::string& journ
   if (journal && journal->inode == static_cast<std::uint64_t>(held.st_ino)) {
     if (!Restore(fd, *journal)) {
       const int code = errno;
-      Raise("Cannot put the output file back from its journal", path, Cause(code), code);
+      Raise("Cannot put the output file back from its journal", path, Cause(code));
     }
     done = Recovery::Restored;
   }
@@ -319,15 +302,14 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
       }
       // A journal that stays puts back what is already back: harmless.
       if (journaled && ::unlink(journalPath.c_str()) == 0) SyncFolder(Folder(journalPath));
-      Raise(what, name, Cause(code), code);
+      Raise(what, name, Cause(code));
     }
     const bool journalKept = journaled && ::access(journalPath.c_str(), F_OK) == 0;
     Raise(what, name,
           Cause(code) + "; putting the file back failed too (" + Cause(backCode) + ")" +
               (journalKept ? "; the next run, or vantrel-batch --recover, puts it back from " +
                                  ShownPath(journalPath)
-                           : ""),
-          code);
+                           : ""));
   };
 
   const off_t end = journal.offset + static_cast<off_t>(text.size());
@@ -409,7 +391,7 @@ bool CreateWhole(const std::string& path, const std::string& text, Waiting& wait
   const bool removed = NamesTheFile(path, held.Get()) && ::unlink(path.c_str()) == 0;
   if (removed) SyncFolder(folder);
   Raise("Cannot write the output file", path,
-        Cause(code) + (removed ? "" : "; the new file could not be removed again"), code);
+        Cause(code) + (removed ? "" : "; the new file could not be removed again"));
 }
 
 [[noreturn]] void RaiseCannotOpen(const std::string& path, int code) {
@@ -424,15 +406,13 @@ bool CreateWhole(const std::string& path, const std::string& text, Waiting& wait
                      ? " (the file may be written but not read, so its end-of-text mark cannot be "
                        "checked; nothing was written)"
                      : " (the file only takes appended bytes, so a report that fails half-way "
-                       "could not be taken back; nothing was written)"),
-            code);
+                       "could not be taken back; nothing was written)"));
     }
   }
   if (code == ENOENT) {
     struct stat link;
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      Raise("Cannot open the output file", path, Cause(code) + " (a symbolic link to a missing file)",
-            code);
+      Raise("Cannot open the output file", path, Cause(code) + " (a symbolic link to a missing file)");
     }
   }
   RaiseInOut("Cannot open the output file", path, code);
@@ -481,7 +461,7 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
       FileDescriptor out(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
       if (!out.IsOpen()) {
         const int code = errno;
-        if (code == ENXIO) Raise("Cannot open the output file", path, "a FIFO that no program reads", code);
+        if (code == ENXIO) Raise("Cannot open the output file", path, "a FIFO that no program reads");
         RaiseInOut("Cannot open the output file", path, code);
       }
       WritePlain(std::move(out), path, text);
@@ -492,15 +472,14 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
       return;
     }
     if (!S_ISREG(info.st_mode)) {
-      Raise("Cannot open the output file", path, "neither a regular file, a FIFO nor a character device",
-            EINVAL);
+      Raise("Cannot open the output file", path, "neither a regular file, a FIFO nor a character device");
     }
     LockWaiting(held.Get(), path, waiting);
     if (!NamesTheFile(path, held.Get())) continue;  // removed or replaced meanwhile
     AppendLocked(path, held, text, false);
     return;
   }
-  Raise("Cannot open the output file", path, "the file kept being replaced", EAGAIN);
+  Raise("Cannot open the output file", path, "the file kept being replaced");
 }
 
 std::string RecoverFile(const std::string& path, const WaitNotice& onWait) {
@@ -534,7 +513,7 @@ std::string RecoverFile(const std::string& path, const WaitNotice& onWait) {
         return "Removed the journal of " + ShownPath(path) + ", which had not changed it";
     }
   }
-  Raise("Cannot open the output file", path, "the file kept being replaced", EAGAIN);
+  Raise("Cannot open the output file", path, "the file kept being replaced");
 }
 
 }  // namespace vantrel

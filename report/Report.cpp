@@ -60,4 +60,8 @@ void WriteReport(const Results& results, const std::string& path, const WaitNoti
   AppendToFile(path, ReportText(results), onWait);
 }
 
+void ReportOutput::Write(const RunProducts& products, const OutputNotes& notes) const {
+  WriteReport(products.results, path_, notes.wait);
+}
+
 }  // namespace vantrel

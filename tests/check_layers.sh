@@ -13,8 +13,8 @@ declare -A allowed=(
   [base]="base/"
   [analysis]="base/ analysis/"
   [input]="base/ input/"
-  [report]="base/ report/ analysis/Results.h analysis/Statistics.h analysis/Jackknife.h analysis/Bootstrap.h"
-  [figures]="base/ figures/ analysis/Results.h"
+  [report]="base/ report/ analysis/Results.h analysis/Statistics.h analysis/Jackknife.h analysis/Bootstrap.h analysis/Output.h"
+  [figures]="base/ figures/ analysis/Results.h analysis/Output.h"
   [run]="base/ analysis/ input/ report/ run/"
   [app]="base/ analysis/ input/ report/ run/ figures/ app/"
 )

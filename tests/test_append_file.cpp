@@ -19,7 +19,7 @@
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
-#include "base/ShownPath.h"
+#include "base/Shown.h"
 
 namespace vantrel {
 namespace {
@@ -94,7 +94,6 @@ TEST(AppendToFile, LeavesTheFileAsItWasOnFailure) {
   try {
     AppendToFile(dir.File("missing-folder/out.txt"), "REPORT");
   } catch (const EInOutError& failure) {
-    EXPECT_EQ(ENOENT, failure.ErrorCode());
     EXPECT_NE(std::string::npos, std::string(failure.what()).find("No such file or directory"));
   }
   EXPECT_THROW(AppendToFile("/dev/full", "REPORT"), EInOutError);

@@ -32,12 +32,13 @@ using testing::BatchRun;
 using testing::Fixture;
 using testing::ReadFile;
 using testing::RecordingInterface;
+using testing::ReportRequest;
 using testing::RunBatch;
 using testing::TempDir;
 using testing::WriteFile;
 
 constexpr const char* kTitle = "\t    RESULTS OF THE ANALYSIS OF DIVERSITY\r\r\n";
-const std::string kExample = "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n";
+const std::string& kExample = testing::kThreeByThreeText;
 const std::string kEarlierText = "an earlier report\r\n";
 
 // The report that a run of these input bytes appends to a new file.
@@ -130,9 +131,11 @@ const BadInput kBadInputs[] = {
     {"rarefaction size -2^31 in hexadecimal", "3 3 $80000000\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n", 4,
      "vantrel-batch: out of range (Pbt)\n"},
     {"a hexadecimal size beyond 32 bits", "$100000000 3 2\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '$100000000' is not an integer within 32 bits\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"$100000000\" is not an integer within 32 "
+     "bits\n"},
     {"a decimal size of 2^31", "2147483648 3 2\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '2147483648' is not an integer within 32 bits\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"2147483648\" is not an integer within 32 "
+     "bits\n"},
     // A header asking for far more memory than the machine has.
     {"a table of 10^10 cells", "100000 100000 2\r\n1 2 3\r\n", 8,
      kMemoryMessage + "100000 alleles by 100000 populations need about",
@@ -155,10 +158,11 @@ const BadInput kBadInputs[] = {
      "vantrel-batch: Integer overflow: AlleleTotal is beyond the 32-bit range\n"},
     // Tokens of thousands of bytes: cut after 32 (header) or 64 (count) bytes.
     {"a header value of 5000 digits", Repeated('1', 5000) + " 3 2\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '" + Repeated('1', 32) +
-         "' is not an integer within 32 bits\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"" + Repeated('1', 32) +
+         "\" is not an integer within 32 bits\n"},
     {"a count of 5000 letters", "3 3 2\r\n" + Repeated('a', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '" + Repeated('a', 64) + "' is not a number\n"},
+     "vantrel-batch: {input}:2:1: Invalid numeric input: \"" + Repeated('a', 60) +
+         "...\" is not a number\n"},
     {"a count of 5000 digits", "3 3 2\r\n" + Repeated('1', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 9,
      "vantrel-batch: warning: {input}:2: more numbers on the line than the header's 3 alleles: \"" +
          Repeated('1', 20) + "... 1 1\" after the counts of population 1 are ignored (a population "
@@ -173,7 +177,7 @@ const BadInput kBadInputs[] = {
     {"NUL bytes between values", Bytes("3 3 2\r\n2\0" "1\0" "1\r\n0 3 1\r\n1 1 0\r\n"), 0,
      ""},
     {"a byte-order mark", "\xEF\xBB\xBF" + kExample, 5,
-     "vantrel-batch: Invalid numeric input: '\\xEF\\xBB\\xBF3' is not an integer\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"\\u{FEFF}3\" is not an integer\n"},
     {"UTF-16 text", Bytes("\xFF\xFE" "3\0 \0" "3\0"), 5,
      "vantrel-batch: {input}:1:1: the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")\n"},
     {"binary garbage", Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"), 5,
@@ -242,11 +246,9 @@ TEST(HostileInput, AFileThatVanishesAfterItWasChosen) {
   WriteFile(dir.File("report.txt"), kEarlierText);
   RecordingInterface ui;
   ui.status = {"kept"};
-  RunCommand command(ui);
-  command.InputFileName = dir.File("input.txt");
-  command.OutputFileName = dir.File("report.txt");
+  const RunRequest request = ReportRequest(dir.File("input.txt"), dir.File("report.txt"));
   std::filesystem::remove(dir.File("input.txt"));
-  EXPECT_EQ(RunOutcome::InputNotFound, command.BitBtnAnalyseClick().outcome);
+  EXPECT_EQ(RunOutcome::InputNotFound, RunCommand(ui).Run(request).outcome);
   EXPECT_EQ(std::vector<std::string>{"Input File do not exist."}, ui.errorBoxes);
   EXPECT_EQ(std::vector<std::string>{"kept"}, ui.status);
   EXPECT_EQ(kEarlierText, ReadFile(dir.File("report.txt")));
@@ -277,10 +279,7 @@ void ExpectOutputFailure(const std::string& outputPath, const std::string& messa
   TempDir dir;
   WriteFile(dir.File("input.txt"), kExample);
   RecordingInterface ui;
-  RunCommand command(ui);
-  command.InputFileName = dir.File("input.txt");
-  command.OutputFileName = outputPath;
-  const RunResult result = command.BitBtnAnalyseClick();
+  const RunResult result = RunCommand(ui).Run(ReportRequest(dir.File("input.txt"), outputPath));
   EXPECT_EQ(RunOutcome::InputOutput, result.outcome);
   EXPECT_EQ(std::vector<std::string>{message}, ui.failureReports);
   EXPECT_TRUE(ui.status.empty());
