@@ -18,7 +18,7 @@ declare -A allowed=(
   [run]="base/ analysis/ input/ report/ run/"
   [app]="base/ analysis/ input/ report/ run/ figures/ app/"
 )
-window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp"
+window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp app/OpenedFiles.h app/OpenedFiles.cpp"
 
 for folder in "${!allowed[@]}"; do
   for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.h.in; do
