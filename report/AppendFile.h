@@ -54,7 +54,9 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
 
 // Puts the file at path back as it was before an interrupted run, when a
 // journal says it has to, and removes the journal. Returns what was done, as
-// a line for the user. Raises EInOutError on failure.
+// a line for the user. Raises EInOutError on failure, and when the journal
+// cannot be used (another user's, damaged, not a regular file, written before
+// another program changed the file), leaving the file and the journal alone.
 std::string RecoverFile(const std::string& path, const WaitNotice& onWait = {});
 
 }  // namespace vantrel
