@@ -4,18 +4,16 @@
 // touched.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "analysis/Output.h"
+#include "base/Notices.h"
 #include "base/Table.h"
 
 namespace vantrel {
 
-// Told each warning of the run as soon as it is known (the products keep
-// them too), so that a later failure does not hide them.
-using WarningNotice = std::function<void(const std::string&)>;
-
+// Each warning of the run is told to onWarning as soon as it is known (the
+// products keep them too), so that a later failure does not hide it.
 // Computes the products of a run of `table`, read from the input that the
 // warnings name inputName; the products' own inputName is left to the
 // caller. The table's counts are taken over when nothing after the run

@@ -7,7 +7,6 @@
 // writes: it computes nothing of its own.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "analysis/Jackknife.h"
 #include "analysis/Results.h"
 #include "base/CurveValues.h"
+#include "base/Notices.h"
 
 namespace vantrel {
 
@@ -45,8 +45,8 @@ struct RunProducts {
 
 // What an output may tell the user while it writes.
 struct OutputNotes {
-  // That it waits for another program's lock on its file.
-  std::function<void(const std::string&)> wait;
+  WaitNotice wait;
+  WarningNotice warning;  // e.g. a file written without its safety net
 };
 
 class Output {

@@ -19,8 +19,10 @@ namespace vantrel {
 std::string ReportText(const Results& results);
 
 // Appends the report of these results to the file at path (AppendFile.h);
-// a wait for another run's lock is told through onWait.
-void WriteReport(const Results& results, const std::string& path, const WaitNotice& onWait = {});
+// a wait for another run's lock is told through onWait, a report written
+// without a journal through onWarning.
+void WriteReport(const Results& results, const std::string& path, const WaitNotice& onWait = {},
+                 const WarningNotice& onWarning = {});
 
 // The report as an output of a run: appended to the file at path.
 class ReportOutput final : public Output {

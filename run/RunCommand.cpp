@@ -62,7 +62,8 @@ RunResult RunCommand::Run(const RunRequest& request) {
                         [this](const std::string& warning) { ui_.ShowWarning(warning); },
                         [this, replicates](int32_t done) { ui_.ShowProgress(done, replicates); });
     products.inputName = request.inputPath;
-    const OutputNotes notes{[this](const std::string& line) { ui_.ShowWait(line); }};
+    const OutputNotes notes{[this](const std::string& line) { ui_.ShowWait(line); },
+                            [this](const std::string& warning) { ui_.ShowWarning(warning); }};
     for (const auto& output : request.outputs) output->Write(products, notes);
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.
