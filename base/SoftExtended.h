@@ -1,0 +1,160 @@
+// The extended type computed in software, for platforms whose long double is
+// not the x87 80-bit type: the same format (a 64-bit significand with an
+// explicit integer bit, a 15-bit exponent, subnormals, infinities, NaNs) and
+// the same results, bit for bit. Every operation is rounded once, to nearest
+// with ties to even, from its exact value; the conversion to double rounds the
+// extended value once more, as the hardware does when it stores a double.
+// Faults are never trapped: an overflow gives an infinity, an invalid
+// operation a NaN, as on the hardware with its exceptions masked.
+#pragma once
+
+#include <bit>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+
+#ifndef __SIZEOF_INT128__
+#error "the software extended type needs a 128-bit integer type"
+#endif
+
+namespace vantrel {
+
+// The stored form of an extended value, as the x87 lays it out in memory:
+// the significand, then the sign and the biased exponent.
+struct ExtendedBits {
+  uint64_t significand;
+  uint16_t signExponent;
+  bool operator==(const ExtendedBits&) const = default;
+};
+
+class SoftExtended {
+ public:
+  __extension__ typedef unsigned __int128 Wide;
+
+  constexpr SoftExtended() = default;
+  SoftExtended(double value) {  // NOLINT: exact, like the hardware conversion
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const bool negative = bits >> 63;
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    if (biased == 0x7FF) {
+      *this = fraction == 0 ? Infinity(negative) : QuietNaN(negative, fraction << 11);
+    } else if (biased == 0) {
+      *this = fraction == 0 ? Zero(negative) : FromMagnitude(negative, fraction, -1074);
+    } else {
+      *this = FromMagnitude(negative, fraction | (uint64_t{1} << 52), biased - 1075);
+    }
+  }
+  template <std::integral T>
+  SoftExtended(T value) {  // NOLINT: exact for every integer up to 64 bits
+    if constexpr (std::is_signed_v<T>) {
+      const bool negative = value < 0;
+      const uint64_t magnitude =
+          negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+      *this = magnitude == 0 ? Zero(false) : FromMagnitude(negative, magnitude, 0);
+    } else {
+      const uint64_t magnitude = value;
+      *this = magnitude == 0 ? Zero(false) : FromMagnitude(false, magnitude, 0);
+    }
+  }
+
+  static SoftExtended FromBits(ExtendedBits bits) {
+    SoftExtended x;
+    x.significand_ = bits.significand;
+    x.signExponent_ = bits.signExponent;
+    return x;
+  }
+  ExtendedBits Bits() const { return {significand_, signExponent_}; }
+
+  // The nearest double, ties to even; beyond the double range an infinity.
+  explicit operator double() const;
+  // Truncation toward zero, for values within the integer type.
+  template <std::integral T>
+  explicit operator T() const {
+    const uint64_t magnitude = TruncatedMagnitude();
+    if constexpr (std::is_signed_v<T>) {
+      return static_cast<T>(Negative() ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+    } else {
+      return static_cast<T>(magnitude);
+    }
+  }
+
+  friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b); }
+  friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, -b); }
+  friend SoftExtended operator*(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator/(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator-(SoftExtended a) {
+    a.signExponent_ ^= 0x8000;
+    return a;
+  }
+  SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
+  SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
+  SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+  SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+
+  friend bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
+  friend std::partial_ordering operator<=>(SoftExtended a, SoftExtended b);
+
+  friend bool isnan(SoftExtended x) { return x.Exponent() == 0x7FFF && (x.significand_ << 1) != 0; }
+  friend bool isinf(SoftExtended x) { return x.Exponent() == 0x7FFF && (x.significand_ << 1) == 0; }
+  friend bool isfinite(SoftExtended x) { return x.Exponent() != 0x7FFF; }
+  friend bool signbit(SoftExtended x) { return x.Negative(); }
+  friend SoftExtended fabs(SoftExtended x) {
+    x.signExponent_ &= 0x7FFF;
+    return x;
+  }
+  friend SoftExtended sqrt(SoftExtended x);
+  friend SoftExtended floor(SoftExtended x);
+  // The nearest whole number, halves to the even neighbour.
+  friend SoftExtended rint(SoftExtended x);
+
+ private:
+  static constexpr int kBias = 16383;
+  static constexpr int kSmallestUlp = -16445;  // the exponent of the smallest subnormal
+
+  bool Negative() const { return signExponent_ >> 15; }
+  int Exponent() const { return signExponent_ & 0x7FFF; }
+  // The value's magnitude is significand_ * 2^UlpExponent().
+  int UlpExponent() const { return Exponent() == 0 ? kSmallestUlp : Exponent() - kBias - 63; }
+  bool IsZero() const { return Exponent() == 0 && significand_ == 0; }
+
+  static SoftExtended Make(bool negative, int exponent, uint64_t significand) {
+    SoftExtended x;
+    x.significand_ = significand;
+    x.signExponent_ = static_cast<uint16_t>((negative ? 0x8000 : 0) | exponent);
+    return x;
+  }
+  static SoftExtended Zero(bool negative) { return Make(negative, 0, 0); }
+  static SoftExtended Infinity(bool negative) { return Make(negative, 0x7FFF, uint64_t{1} << 63); }
+  static SoftExtended QuietNaN(bool negative, uint64_t payload) {
+    return Make(negative, 0x7FFF, payload | (uint64_t{3} << 62));
+  }
+  // The NaN that the hardware makes for an invalid operation.
+  static SoftExtended DefaultNaN() { return QuietNaN(true, 0); }
+  static SoftExtended PropagateNaN(SoftExtended a, SoftExtended b);
+
+  // magnitude * 2^exponent, exact, for a magnitude of at most 64 bits.
+  static SoftExtended FromMagnitude(bool negative, uint64_t magnitude, int exponent) {
+    const int shift = std::countl_zero(magnitude);
+    const int biased = exponent - shift + 63 + kBias;
+    if (biased >= 1) return Make(negative, biased, magnitude << shift);
+    return RoundToExtended(negative, magnitude, exponent, false);
+  }
+  // (magnitude + sticky fraction) * 2^exponent rounded to the format: sticky
+  // says that nonzero bits were dropped below the magnitude's last bit.
+  static SoftExtended RoundToExtended(bool negative, Wide magnitude, int exponent, bool sticky);
+
+  static SoftExtended Add(SoftExtended a, SoftExtended b) {
+    if (a.Exponent() == 0x7FFF || b.Exponent() == 0x7FFF || a.IsZero() || b.IsZero()) return AddSpecial(a, b);
+    return AddFinite(a, b);
+  }
+  static SoftExtended AddSpecial(SoftExtended a, SoftExtended b);
+  static SoftExtended AddFinite(SoftExtended a, SoftExtended b);
+  uint64_t TruncatedMagnitude() const;
+
+  uint64_t significand_ = 0;
+  uint16_t signExponent_ = 0;
+};
+
+}  // namespace vantrel
