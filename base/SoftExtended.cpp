@@ -65,7 +65,7 @@ SoftExtended SoftExtended::RoundToExtended(bool negative, Wide magnitude, int ex
   return biased >= 0x7FFF ? Infinity(negative) : Make(negative, biased, r.significand);
 }
 
-SoftExtended::operator double() const {
+double SoftExtended::DoubleOutsideNormals() const {
   const uint64_t sign = uint64_t{Negative()} << 63;
   if (Exponent() == 0x7FFF) {
     const uint64_t payload = isnan(*this) ? (significand_ << 1 >> 12) | (uint64_t{1} << 51) : 0;
@@ -104,55 +104,24 @@ SoftExtended SoftExtended::AddSpecial(SoftExtended a, SoftExtended b) {
   return a.IsZero() ? b : a;
 }
 
-SoftExtended SoftExtended::AddFinite(SoftExtended a, SoftExtended b) {
-  // a is the larger magnitude: ordered by the stored exponent, then the significand.
-  if (std::pair(a.Exponent(), a.significand_) < std::pair(b.Exponent(), b.significand_)) std::swap(a, b);
-  const int exponent = a.UlpExponent();
-  const int distance = exponent - b.UlpExponent();
-  // 62 spare bits below the significands; bits of b shifted out beyond them
-  // leave a one in the last place, far below the rounding position.
-  const Wide larger = Wide{a.significand_} << 62;
-  const Wide smaller = Wide{b.significand_} << 62;
-  Wide aligned = distance >= 128 ? 0 : smaller >> distance;
-  if (distance >= 128 || (aligned << distance) != smaller) aligned |= 1;
-  const Wide sum = a.Negative() == b.Negative() ? larger + aligned : larger - aligned;
-  if (sum == 0) return Zero(false);
-  return RoundToExtended(a.Negative(), sum, exponent - 62, false);
+SoftExtended SoftExtended::MultiplySpecial(SoftExtended a, SoftExtended b) {
+  const bool negative = a.Negative() != b.Negative();
+  if (isnan(a) || isnan(b)) return PropagateNaN(a, b);
+  if (isinf(a) || isinf(b)) return a.IsZero() || b.IsZero() ? DefaultNaN() : Infinity(negative);
+  if (a.IsZero() || b.IsZero()) return Zero(negative);
+  return RoundWide(negative, Wide{a.significand_} * b.significand_, a.UlpExponent() + b.UlpExponent(), false);
 }
 
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
-  using E = SoftExtended;
+SoftExtended SoftExtended::DivideSpecial(SoftExtended a, SoftExtended b) {
   const bool negative = a.Negative() != b.Negative();
-  if (isnan(a) || isnan(b)) return E::PropagateNaN(a, b);
-  if (isinf(a) || isinf(b)) return a.IsZero() || b.IsZero() ? E::DefaultNaN() : E::Infinity(negative);
-  if (a.IsZero() || b.IsZero()) return E::Zero(negative);
-  return E::RoundToExtended(negative, Wide{a.significand_} * b.significand_, a.UlpExponent() + b.UlpExponent(),
-                            false);
-}
-
-SoftExtended operator/(SoftExtended a, SoftExtended b) {
-  using E = SoftExtended;
-  const bool negative = a.Negative() != b.Negative();
-  if (isnan(a) || isnan(b)) return E::PropagateNaN(a, b);
-  if (isinf(a)) return isinf(b) ? E::DefaultNaN() : E::Infinity(negative);
-  if (isinf(b)) return E::Zero(negative);
-  if (b.IsZero()) return a.IsZero() ? E::DefaultNaN() : E::Infinity(negative);
-  if (a.IsZero()) return E::Zero(negative);
+  if (isnan(a) || isnan(b)) return PropagateNaN(a, b);
+  if (isinf(a)) return isinf(b) ? DefaultNaN() : Infinity(negative);
+  if (isinf(b)) return Zero(negative);
+  if (b.IsZero()) return a.IsZero() ? DefaultNaN() : Infinity(negative);
+  if (a.IsZero()) return Zero(negative);
   const int shiftA = std::countl_zero(a.significand_), shiftB = std::countl_zero(b.significand_);
-  const uint64_t divisor = b.significand_ << shiftB;
-  // A quotient of 64 or 65 bits, then two more bits and the remainder.
-  const Wide numerator = Wide{a.significand_ << shiftA} << 64;
-  Wide quotient = numerator / divisor, remainder = numerator % divisor;
-  for (int bit = 0; bit < 2; ++bit) {
-    remainder <<= 1;
-    quotient <<= 1;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      quotient |= 1;
-    }
-  }
-  const int exponent = (a.UlpExponent() - shiftA) - (b.UlpExponent() - shiftB) - 66;
-  return E::RoundToExtended(negative, quotient, exponent, remainder != 0);
+  return DivideSignificands(negative, a.significand_ << shiftA, b.significand_ << shiftB,
+                            (a.UlpExponent() - shiftA) - (b.UlpExponent() - shiftB));
 }
 
 std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {

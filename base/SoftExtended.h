@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifndef __SIZEOF_INT128__
 #error "the software extended type needs a 128-bit integer type"
@@ -68,7 +69,17 @@ class SoftExtended {
   ExtendedBits Bits() const { return {significand_, signExponent_}; }
 
   // The nearest double, ties to even; beyond the double range an infinity.
-  explicit operator double() const;
+  explicit operator double() const {
+    const int exponent = Exponent() - kBias + 1023;  // the double's biased exponent
+    if (exponent < 1 || exponent > 0x7FE) return DoubleOutsideNormals();
+    uint64_t kept = significand_ >> 11;
+    const uint64_t dropped = significand_ & 0x7FF;
+    kept += dropped > 0x400 || (dropped == 0x400 && (kept & 1) != 0);
+    const uint64_t carry = kept >> 53;  // rounded up to the next power of two
+    const uint64_t biased = static_cast<uint64_t>(exponent) + carry;
+    if (biased > 0x7FE) return std::bit_cast<double>(uint64_t{Negative()} << 63 | uint64_t{0x7FF} << 52);
+    return std::bit_cast<double>(uint64_t{Negative()} << 63 | biased << 52 | ((kept >> carry) & ((uint64_t{1} << 52) - 1)));
+  }
   // Truncation toward zero, for values within the integer type.
   template <std::integral T>
   explicit operator T() const {
@@ -82,8 +93,16 @@ class SoftExtended {
 
   friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b); }
   friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, -b); }
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator/(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    if (!a.IsNormal() || !b.IsNormal()) return MultiplySpecial(a, b);
+    return RoundWide(a.Negative() != b.Negative(), Wide{a.significand_} * b.significand_,
+                     a.UlpExponent() + b.UlpExponent(), false);
+  }
+  friend SoftExtended operator/(SoftExtended a, SoftExtended b) {
+    if (!a.IsNormal() || !b.IsNormal()) return DivideSpecial(a, b);
+    return DivideSignificands(a.Negative() != b.Negative(), a.significand_, b.significand_,
+                             a.UlpExponent() - b.UlpExponent());
+  }
   friend SoftExtended operator-(SoftExtended a) {
     a.signExponent_ ^= 0x8000;
     return a;
@@ -118,6 +137,8 @@ class SoftExtended {
   // The value's magnitude is significand_ * 2^UlpExponent().
   int UlpExponent() const { return Exponent() == 0 ? kSmallestUlp : Exponent() - kBias - 63; }
   bool IsZero() const { return Exponent() == 0 && significand_ == 0; }
+  // Neither zero, subnormal, infinite nor NaN.
+  bool IsNormal() const { return Exponent() != 0 && Exponent() != 0x7FFF; }
 
   static SoftExtended Make(bool negative, int exponent, uint64_t significand) {
     SoftExtended x;
@@ -144,13 +165,59 @@ class SoftExtended {
   // (magnitude + sticky fraction) * 2^exponent rounded to the format: sticky
   // says that nonzero bits were dropped below the magnitude's last bit.
   static SoftExtended RoundToExtended(bool negative, Wide magnitude, int exponent, bool sticky);
+  // The same for a magnitude that is not zero, with a shortcut for a normal
+  // result.
+  static SoftExtended RoundWide(bool negative, Wide magnitude, int exponent, bool sticky) {
+    const auto high = static_cast<uint64_t>(magnitude >> 64);
+    const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(magnitude));
+    magnitude <<= shift;
+    const int biased = exponent - shift + 127 + kBias;  // of the magnitude's leading bit
+    if (biased < 1 || biased >= 0x7FFF) return RoundToExtended(negative, magnitude, exponent - shift, sticky);
+    uint64_t kept = static_cast<uint64_t>(magnitude >> 64);
+    const auto dropped = static_cast<uint64_t>(magnitude);
+    if ((dropped >> 63) != 0 && ((dropped << 1) != 0 || sticky || (kept & 1) != 0) && ++kept == 0) {
+      return biased + 1 == 0x7FFF ? Infinity(negative) : Make(negative, biased + 1, uint64_t{1} << 63);
+    }
+    return Make(negative, biased, kept);
+  }
 
   static SoftExtended Add(SoftExtended a, SoftExtended b) {
     if (a.Exponent() == 0x7FFF || b.Exponent() == 0x7FFF || a.IsZero() || b.IsZero()) return AddSpecial(a, b);
-    return AddFinite(a, b);
+    // a is the larger magnitude: ordered by the stored exponent, then the significand.
+    if (a.Exponent() < b.Exponent() || (a.Exponent() == b.Exponent() && a.significand_ < b.significand_)) {
+      std::swap(a, b);
+    }
+    const int exponent = a.UlpExponent();
+    const int distance = exponent - b.UlpExponent();
+    // 62 spare bits below the significands; bits of b shifted out beyond them
+    // leave a one in the last place, far below the rounding position.
+    const Wide larger = Wide{a.significand_} << 62;
+    const Wide smaller = Wide{b.significand_} << 62;
+    Wide aligned = distance >= 128 ? 0 : smaller >> distance;
+    if (distance >= 128 || (aligned << distance) != smaller) aligned |= 1;
+    const Wide sum = a.Negative() == b.Negative() ? larger + aligned : larger - aligned;
+    if (sum == 0) return Zero(false);
+    return RoundWide(a.Negative(), sum, exponent - 62, false);
+  }
+  // (dividend / divisor) * 2^exponent, for significands with their top bit set.
+  static SoftExtended DivideSignificands(bool negative, uint64_t dividend, uint64_t divisor, int exponent) {
+    // A quotient of 64 or 65 bits, then two more bits and the remainder.
+    const Wide numerator = Wide{dividend} << 64;
+    Wide quotient = numerator / divisor, remainder = numerator % divisor;
+    for (int bit = 0; bit < 2; ++bit) {
+      remainder <<= 1;
+      quotient <<= 1;
+      if (remainder >= divisor) {
+        remainder -= divisor;
+        quotient |= 1;
+      }
+    }
+    return RoundWide(negative, quotient, exponent - 66, remainder != 0);
   }
   static SoftExtended AddSpecial(SoftExtended a, SoftExtended b);
-  static SoftExtended AddFinite(SoftExtended a, SoftExtended b);
+  static SoftExtended MultiplySpecial(SoftExtended a, SoftExtended b);
+  static SoftExtended DivideSpecial(SoftExtended a, SoftExtended b);
+  double DoubleOutsideNormals() const;
   uint64_t TruncatedMagnitude() const;
 
   uint64_t significand_ = 0;
