@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #ifndef __SIZEOF_INT128__
@@ -60,7 +61,7 @@ class SoftExtended {
     }
   }
 
-  static SoftExtended FromBits(ExtendedBits bits) {
+  static constexpr SoftExtended FromBits(ExtendedBits bits) {
     SoftExtended x;
     x.significand_ = bits.significand;
     x.signExponent_ = bits.signExponent;
@@ -124,6 +125,12 @@ class SoftExtended {
     return x;
   }
   friend SoftExtended sqrt(SoftExtended x);
+  // x * 2^exponent, rounded like any other result.
+  friend SoftExtended ldexp(SoftExtended x, int exponent) {
+    if (!isfinite(x) || x.IsZero()) return x;
+    const int scale = exponent < -40000 ? -40000 : exponent > 40000 ? 40000 : exponent;
+    return RoundToExtended(x.Negative(), x.significand_, x.UlpExponent() + scale, false);
+  }
   friend SoftExtended floor(SoftExtended x);
   // The nearest whole number, halves to the even neighbour.
   friend SoftExtended rint(SoftExtended x);
@@ -225,3 +232,22 @@ class SoftExtended {
 };
 
 }  // namespace vantrel
+
+// The limits of the format, as std::numeric_limits<long double> gives them
+// for the x87 type.
+template <>
+class std::numeric_limits<vantrel::SoftExtended> {
+  using E = vantrel::SoftExtended;
+
+ public:
+  static constexpr bool is_specialized = true, is_signed = true, is_integer = false, is_exact = false,
+                        has_infinity = true, has_quiet_NaN = true, is_iec559 = true;
+  static constexpr int digits = 64, radix = 2, min_exponent = -16381, max_exponent = 16384;
+  static constexpr E min() { return E::FromBits({uint64_t{1} << 63, 1}); }
+  static constexpr E max() { return E::FromBits({~uint64_t{0}, 0x7FFE}); }
+  static constexpr E lowest() { return E::FromBits({~uint64_t{0}, 0xFFFE}); }
+  static constexpr E epsilon() { return E::FromBits({uint64_t{1} << 63, 16383 - 63}); }
+  static constexpr E denorm_min() { return E::FromBits({1, 0}); }
+  static constexpr E infinity() { return E::FromBits({uint64_t{1} << 63, 0x7FFF}); }
+  static constexpr E quiet_NaN() { return E::FromBits({uint64_t{3} << 62, 0x7FFF}); }
+};
