@@ -1,9 +1,9 @@
 // The software extended type against the x87 hardware, bit for bit, on random
-// operands: every operation, the conversions from and to double and from the
-// integers. The operands mix ordinary values, short significands (which make
-// exact ties), subnormals, values near the overflow bound, near neighbours
-// (cancellation), signed zeros, infinities and NaNs. Shared by the test and by
-// vantrel-extended-agreement, which runs as many cases as it is asked.
+// operands: every operation (ldexp too), the conversions from and to double
+// and from the integers. The operands mix ordinary values, short significands
+// (which make exact ties), subnormals, values near the overflow bound, near
+// neighbours (cancellation), signed zeros, infinities and NaNs. Shared by the
+// test and by vantrel-extended-agreement, which runs as many cases as asked.
 #pragma once
 
 #include <cmath>
@@ -177,6 +177,8 @@ class ExtendedAgreement {
     Check("sqrt", HardwareBits(std::sqrt(x)), sqrt(u).Bits(), a, {});
     Check("floor", HardwareBits(std::floor(x)), floor(u).Bits(), a, {});
     Check("rint", HardwareBits(std::rint(x)), rint(u).Bits(), a, {});
+    const int scale = static_cast<int>(Below(2 * 16500)) - 16500;
+    Check("ldexp", HardwareBits(std::ldexp(x, scale)), ldexp(u, scale).Bits(), a, {});
     CheckDouble("to double", static_cast<double>(x), static_cast<double>(u), a);
     CheckBool("<", x < y, u < v, a, b);
     CheckBool("<=", x <= y, u <= v, a, b);
