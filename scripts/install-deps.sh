@@ -3,15 +3,18 @@
 # need, when any of them is missing. Needs root (or sudo) only when it installs.
 # locales (the source of the German locale that test_text_fields builds),
 # util-linux (setpriv, flock) and e2fsprogs (chattr) serve test_robustness.
-# With --fuzz it also installs clang and its libFuzzer runtime (fuzz/run.sh).
+# With --fuzz it also installs clang and its libFuzzer runtime (fuzz/run.sh);
+# with --cross, the aarch64 cross compiler (cmake/aarch64-linux-gnu.cmake) and
+# qemu-aarch64 to run what it builds.
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3
           locales util-linux e2fsprogs
           libcairo2-dev fonts-dejavu-core libxml2-dev chromium)
-if [ "${1:-}" = --fuzz ]; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
+case "${1:-}" in
+  --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+  --cross) packages+=(g++-aarch64-linux-gnu qemu-user) ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
