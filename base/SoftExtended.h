@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #ifndef __SIZEOF_INT128__
@@ -35,7 +36,7 @@ class SoftExtended {
   __extension__ typedef unsigned __int128 Wide;
 
   constexpr SoftExtended() = default;
-  SoftExtended(double value) {  // NOLINT: exact, like the hardware conversion
+  SoftExtended(double value) {  // NOLINT(google-explicit-constructor): exact, as on the hardware
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     const bool negative = bits >> 63;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -49,7 +50,7 @@ class SoftExtended {
     }
   }
   template <std::integral T>
-  SoftExtended(T value) {  // NOLINT: exact for every integer up to 64 bits
+  SoftExtended(T value) {  // NOLINT(google-explicit-constructor): exact up to 64 bits
     if constexpr (std::is_signed_v<T>) {
       const bool negative = value < 0;
       const uint64_t magnitude =
