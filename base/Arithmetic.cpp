@@ -23,6 +23,7 @@ uint16_t ControlWord() {
 }  // namespace
 
 void SetExtendedPrecision() {
+  if ((ControlWord() & kPrecisionControl) == kPrecisionControl) return;
   const uint16_t word = ControlWord() | kPrecisionControl;
   __asm__ volatile("fldcw %0" : : "m"(word));
   if ((ControlWord() & kPrecisionControl) != kPrecisionControl) {

@@ -95,7 +95,8 @@ inline int32_t RoundToInt32(Extended value, const char* what) {
         rounded <= static_cast<Extended>(std::numeric_limits<int32_t>::max()))) {
     throw EIntOverflow(what);
   }
-  return static_cast<int32_t>(rounded);
+  // Through double, exactly: a truncating x87 store would switch the rounding mode twice.
+  return static_cast<int32_t>(static_cast<double>(rounded));
 }
 
 // a + b or a - b in 32-bit signed arithmetic, raising instead of wrapping.
