@@ -7,6 +7,7 @@
 #include "analysis/AnalysisData.h"
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
+#include "base/OutputText.h"
 
 namespace vantrel {
 namespace {
@@ -20,8 +21,9 @@ void EnsureResamplable(const InputTable& table) {
       const double count = table.Counts[a][p];
       if (!(count >= 0) || count != std::floor(count) || count > 0x1p53) {
         throw EArgument("The bootstrap resamples genes, so it needs whole counts of 0 or more: "
-                        "population \"" + NameOrNumber(table.PopulationNames, p) + "\", allele \"" +
-                        NameOrNumber(table.AlleleNames, a) + "\" holds " + std::to_string(count));
+                        "population " + ShownNameOrNumber(table.PopulationNames, p) + ", allele " +
+                        ShownNameOrNumber(table.AlleleNames, a) + " holds " +
+                        (std::isfinite(count) ? ShortestText(count) : std::to_string(count)));
       }
     }
   }

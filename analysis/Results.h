@@ -1,9 +1,12 @@
 // Results: every value that one run stores, as plain values that outlive the
 // run: the sizes, the totals, and the vectors over populations and alleles.
 // The report and every export read these and nothing else. The field lists
-// below name each stored value once; whatever walks the results (the
-// comparison of the two engines, the exports) walks these lists, so a new
-// field added to a list is covered everywhere.
+// below name each stored vector once: the working area is sized from them
+// and the comparison of the two engines walks them, so a vector added to a
+// list is covered there. The totals and the statistics that outputs give
+// are listed once, under the names the outputs use, in
+// analysis/Statistics.h; the exports, the intervals and the comparison of
+// the engines walk that list.
 #pragma once
 
 #include <cstdint>
@@ -37,20 +40,6 @@ template <typename T>
 struct ResultField {
   const char* name;
   T Results::*member;
-};
-
-inline constexpr ResultField<double> kScalarFields[] = {
-    {"MeanN", &Results::MeanN}, {"HarmonicN", &Results::HarmonicN},
-    {"hS", &Results::hS},       {"hT", &Results::hT},
-    {"Gst", &Results::Gst},     {"RS", &Results::RS},
-    {"Pbt", &Results::Pbt},     {"RST", &Results::RST},
-};
-
-inline constexpr ResultField<int32_t> kIntegerFields[] = {
-    {"NbAll", &Results::NbAll},
-    {"NbPop", &Results::NbPop},
-    {"RarefactionSize", &Results::RarefactionSize},
-    {"Tot", &Results::Tot},
 };
 
 inline constexpr ResultField<Rtens3> kPopulationFields[] = {

@@ -1,6 +1,5 @@
+// The stages of a run in their order, each in its literal and its fast form.
 #include "analysis/RunSequence.h"
-
-#include <cstring>
 
 #include "analysis/FastStages.h"
 #include "analysis/Stages.h"
@@ -45,13 +44,5 @@ const StageStep kRunSequence[9] = {
     {"ComputePairDiversity", ComputePairDiversity, FastPairDiversity},
     {"ComputeHkVariance", ComputeHkVariance, ComputeHkVariance},
 };
-
-std::size_t StageIndex(const char* name) {
-  std::size_t index = 0;
-  while (index < std::size(kRunSequence) && std::strcmp(kRunSequence[index].name, name) != 0) {
-    ++index;
-  }
-  return index;
-}
 
 }  // namespace vantrel

@@ -20,8 +20,4 @@ struct StageStep {
 
 extern const StageStep kRunSequence[9];
 
-// The position of a stage in kRunSequence, by name; the size of the list
-// when there is no such stage.
-std::size_t StageIndex(const char* name);
-
 }  // namespace vantrel

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -21,15 +22,16 @@
 #include <string_view>
 #include <vector>
 
-#include "BatchFigures.h"
 #include "BatchProgress.h"
 #include "base/Errors.h"
+#include "base/Shown.h"
 #include "base/Version.h"
-#include "figures/Canvas.h"
-#include "input/ReadOptions.h"
-#include "report/TableExport.h"
+#include "figures/FigureOutput.h"
 #include "input/TableReader.h"
 #include "report/AppendFile.h"
+#include "report/CurveExport.h"
+#include "report/Report.h"
+#include "report/TableExport.h"
 #include "run/RunCommand.h"
 
 namespace {
@@ -81,6 +83,8 @@ constexpr const char* kOptionsText =
     "                  same seed gives the same files on any machine\n"
     "  --level L       the level of the bootstrap intervals, between 0 and 1\n"
     "                  (0.95 when not given)\n"
+    "  --threads N     use N worker threads (one per core when not given); the\n"
+    "                  results do not depend on it\n"
     "  --quiet         no status lines, no progress\n"
     "  --recover       vantrel-batch --recover OUTPUT puts OUTPUT back as it was\n"
     "                  when a run was stopped while writing it (the next run does\n"
@@ -108,7 +112,7 @@ std::string Help() {
   text << kUsageLine << kDescription << "\nOptions:\n" << kOptionsText << "\nInput format:\n"
        << WrappedText(vantrel::kFormatRule) << "--format forces either format.\n\nExit status:\n";
   for (const vantrel::OutcomeRow& row : vantrel::Outcomes()) {
-    text << std::setw(3) << row.exitStatus << "  " << row.meaning << '\n';
+    if (*row.meaning != '\0') text << std::setw(3) << row.exitStatus << "  " << row.meaning << '\n';
   }
   return text.str();
 }
@@ -119,6 +123,8 @@ class ArgumentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the command line asks for: one of the actions that do no run, or a
+// run of INPUT into OUTPUT with its outputs.
 struct Arguments {
   bool help = false;
   bool version = false;
@@ -127,22 +133,29 @@ struct Arguments {
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
   std::string curveOutput;
+  std::vector<std::string> figureOutputs;
+  vantrel::FigureKind figureKind = vantrel::FigureKind::All;
   bool jackknife = false;
   std::optional<vantrel::BootstrapOptions> bootstrap;
-  vantrel::FigureRequest figures;
+  int workerThreads = 0;
   std::string input, output;
 };
+
+// The text of a refused value: its option and the value as messages show it.
+[[noreturn]] void Refuse(const char* option, const std::string& takes, std::string_view value) {
+  throw ArgumentError(std::string(option) + " takes " + takes + ", not " + vantrel::ShownName(value));
+}
 
 vantrel::TableFormat FormatArgument(std::string_view value) {
   if (value == "native") return vantrel::TableFormat::Native;
   if (value == "delimited") return vantrel::TableFormat::Delimited;
-  throw ArgumentError("--format takes native or delimited, not '" + std::string(value) + "'");
+  Refuse("--format", "native or delimited", value);
 }
 
 char SeparatorArgument(std::string_view value) {
   if (value == "," || value == ";") return value[0];
   if (value == "tab" || value == "\\t" || value == "\t") return '\t';
-  throw ArgumentError("--sep takes , or ; or tab, not '" + std::string(value) + "'");
+  Refuse("--sep", ", or ; or tab", value);
 }
 
 // A whole number within [low, high] given to an option.
@@ -151,8 +164,7 @@ Number WholeArgument(const char* option, std::string_view value, Number low, Num
   Number number = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (error != std::errc() || end != value.data() + value.size() || number < low || number > high) {
-    throw ArgumentError(std::string(option) + " takes a whole number from " + std::to_string(low) +
-                        " to " + std::to_string(high) + ", not '" + std::string(value) + "'");
+    Refuse(option, "a whole number from " + std::to_string(low) + " to " + std::to_string(high), value);
   }
   return number;
 }
@@ -161,7 +173,7 @@ double LevelArgument(std::string_view value) {
   double level = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), level);
   if (error != std::errc() || end != value.data() + value.size() || !(level > 0 && level < 1)) {
-    throw ArgumentError("--level takes a number between 0 and 1, not '" + std::string(value) + "'");
+    Refuse("--level", "a number between 0 and 1", value);
   }
   return level;
 }
@@ -169,7 +181,7 @@ double LevelArgument(std::string_view value) {
 // The name given to --table or --curve, which must end in .json, .tsv or .csv.
 std::string FileArgument(const char* option, const char* kind, const std::string& value) {
   if (!vantrel::TableFileFormatOf(value)) {
-    throw ArgumentError(std::string(option) + " '" + value + "': a " + kind +
+    throw ArgumentError(std::string(option) + " " + vantrel::ShownPath(value) + ": a " + kind +
                         " file name ends in .json, .tsv or .csv");
   }
   return value;
@@ -179,7 +191,7 @@ std::string PlotArgument(const std::string& value) {
   try {
     vantrel::FormatOfPath(value);
   } catch (const vantrel::EFigure&) {
-    throw ArgumentError("--plot '" + value + "': a figure file name ends in .svg, .pdf or .png");
+    throw ArgumentError("--plot " + vantrel::ShownPath(value) + ": a figure file name ends in .svg, .pdf or .png");
   }
   return value;
 }
@@ -188,67 +200,77 @@ vantrel::FigureKind PlotKindArgument(const std::string& value) {
   try {
     return vantrel::FigureKindByName(value);
   } catch (const vantrel::EFigure&) {
-    throw ArgumentError("--plot-kind takes curves, contributions, diversity or all, not '" + value +
-                        "'");
+    Refuse("--plot-kind", "curves, contributions, diversity or all", value);
   }
 }
 
+enum Option {
+  kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
+  kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind
+};
+
+constexpr option kOptionTable[] = {
+    {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
+    {"format", required_argument, nullptr, kFormat},
+    {"sep", required_argument, nullptr, kSeparator}, {"transpose", no_argument, nullptr, kTranspose},
+    {"n", required_argument, nullptr, kRarefaction}, {"jackknife", no_argument, nullptr, kJackknife},
+    {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
+    {"level", required_argument, nullptr, kLevel},   {"threads", required_argument, nullptr, kThreads},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
+    {"recover", no_argument, nullptr, kRecover},
+    {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Takes one option and its value (null for an option without one).
+void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int option, const char* value) {
+  switch (option) {
+    case kTable: arguments.tableOutputs.push_back(FileArgument("--table", "table", value)); break;
+    case kCurve: arguments.curveOutput = FileArgument("--curve", "curve", value); break;
+    case kPlot: arguments.figureOutputs.push_back(PlotArgument(value)); break;
+    case kPlotKind: arguments.figureKind = PlotKindArgument(value); break;
+    case kFormat: arguments.readOptions.format = FormatArgument(value); break;
+    case kSeparator: arguments.readOptions.separator = SeparatorArgument(value); break;
+    case kTranspose: arguments.readOptions.transpose = true; break;
+    case kRarefaction:
+      arguments.readOptions.rarefactionSize = WholeArgument<int32_t>("--n", value, 1, INT32_MAX);
+      break;
+    case kJackknife: arguments.jackknife = true; break;
+    case kBootstrap:
+      bootstrap.replicates = WholeArgument<int32_t>("--bootstrap", value, 1, 10000000);
+      arguments.bootstrap = bootstrap;
+      break;
+    case kSeed: bootstrap.seed = WholeArgument<uint64_t>("--seed", value, 0, UINT64_MAX); break;
+    case kLevel: bootstrap.level = LevelArgument(value); break;
+    case kThreads: arguments.workerThreads = WholeArgument<int>("--threads", value, 1, 1024); break;
+    case kQuiet: arguments.quiet = true; break;
+    case kHelp: arguments.help = true; break;
+    case kVersion: arguments.version = true; break;
+    case kRecover: arguments.recover = true; break;
+  }
+}
+
+// The message of what getopt_long could not take: optopt is a long
+// option given a value it does not take, an unknown short option, or 0
+// for an unknown long option.
+[[noreturn]] void RefuseOption(int option, const char* given) {
+  const std::string shown = vantrel::ShownName(given);
+  if (option == ':') throw ArgumentError("option " + shown + " needs a value");
+  if (optopt >= kTable) throw ArgumentError("option " + shown + " takes no value");
+  if (optopt != 0) {
+    throw ArgumentError("unknown option " + vantrel::ShownName("-" + std::string(1, static_cast<char>(optopt))));
+  }
+  throw ArgumentError("unknown option " + shown);
+}
+
 Arguments ParseArguments(int argc, char** argv) {
-  enum Option {
-    kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
-    kSeed, kLevel, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind
-  };
-  static const option kOptionTable[] = {
-      {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
-      {"format", required_argument, nullptr, kFormat},
-      {"sep", required_argument, nullptr, kSeparator}, {"transpose", no_argument, nullptr, kTranspose},
-      {"n", required_argument, nullptr, kRarefaction}, {"jackknife", no_argument, nullptr, kJackknife},
-      {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
-      {"level", required_argument, nullptr, kLevel},   {"quiet", no_argument, nullptr, kQuiet},
-      {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
-      {"recover", no_argument, nullptr, kRecover},
-      {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
-      {nullptr, 0, nullptr, 0},
-  };
   Arguments arguments;
   vantrel::BootstrapOptions bootstrap;
-  bool bootstrapAsked = false;
   opterr = 0;  // the messages are the program's own
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
-    switch (option) {
-      case kTable: arguments.tableOutputs.push_back(FileArgument("--table", "table", optarg)); break;
-      case kCurve: arguments.curveOutput = FileArgument("--curve", "curve", optarg); break;
-      case kPlot: arguments.figures.paths.push_back(PlotArgument(optarg)); break;
-      case kPlotKind: arguments.figures.kind = PlotKindArgument(optarg); break;
-      case kFormat: arguments.readOptions.format = FormatArgument(optarg); break;
-      case kSeparator: arguments.readOptions.separator = SeparatorArgument(optarg); break;
-      case kTranspose: arguments.readOptions.transpose = true; break;
-      case kRarefaction:
-        arguments.readOptions.rarefactionSize = WholeArgument<int32_t>("--n", optarg, 1, INT32_MAX);
-        break;
-      case kJackknife: arguments.jackknife = true; break;
-      case kBootstrap:
-        bootstrap.replicates = WholeArgument<int32_t>("--bootstrap", optarg, 1, 10000000);
-        bootstrapAsked = true;
-        break;
-      case kSeed: bootstrap.seed = WholeArgument<uint64_t>("--seed", optarg, 0, UINT64_MAX); break;
-      case kLevel: bootstrap.level = LevelArgument(optarg); break;
-      case kQuiet: arguments.quiet = true; break;
-      case kHelp: arguments.help = true; break;
-      case kVersion: arguments.version = true; break;
-      case kRecover: arguments.recover = true; break;
-      case ':': throw ArgumentError("option '" + std::string(argv[optind - 1]) + "' needs a value");
-      default:
-        // optopt: a long option given a value it does not take, an unknown
-        // short option, or 0 for an unknown long option.
-        if (optopt >= kTable) {
-          throw ArgumentError("option '" + std::string(argv[optind - 1]) + "' takes no value");
-        }
-        if (optopt != 0) {
-          throw ArgumentError("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
-        }
-        throw ArgumentError("unknown option '" + std::string(argv[optind - 1]) + "'");
-    }
+    if (option == ':' || option == '?') RefuseOption(option, argv[optind - 1]);
+    TakeOption(arguments, bootstrap, option, optarg);
   }
   if (arguments.help || arguments.version) return arguments;
   if (arguments.recover) {
@@ -256,8 +278,9 @@ Arguments ParseArguments(int argc, char** argv) {
     arguments.output = argv[optind];
     return arguments;
   }
-  if (bootstrapAsked) arguments.bootstrap = bootstrap;
-  if ((arguments.jackknife || bootstrapAsked) && arguments.tableOutputs.empty()) {
+  // --seed and --level may follow --bootstrap.
+  if (arguments.bootstrap) arguments.bootstrap = bootstrap;
+  if ((arguments.jackknife || arguments.bootstrap) && arguments.tableOutputs.empty()) {
     throw ArgumentError("--jackknife and --bootstrap add to the table files: give --table FILE too");
   }
   if (argc - optind != 2) throw ArgumentError("INPUT and OUTPUT are both needed, and nothing more");
@@ -266,33 +289,57 @@ Arguments ParseArguments(int argc, char** argv) {
   return arguments;
 }
 
+// The run the arguments ask for: the report first, then the table files,
+// the curve and the figures.
+vantrel::RunRequest RequestOf(const Arguments& arguments) {
+  vantrel::RunRequest request;
+  request.inputPath = arguments.input;
+  request.readOptions = arguments.readOptions;
+  request.workerThreads = arguments.workerThreads;
+  request.outputs.push_back(
+      std::make_shared<vantrel::ReportOutput>(arguments.output == "-" ? "/dev/stdout" : arguments.output));
+  if (!arguments.tableOutputs.empty()) {
+    request.outputs.push_back(std::make_shared<vantrel::TableOutput>(arguments.tableOutputs, arguments.jackknife,
+                                                                     arguments.bootstrap));
+  }
+  if (!arguments.curveOutput.empty()) {
+    request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(arguments.curveOutput));
+  }
+  if (!arguments.figureOutputs.empty()) {
+    request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind));
+  }
+  return request;
+}
+
+// Every message goes to standard error behind the program's name; status
+// lines go to `status`, or nowhere without one; the bootstrap's progress
+// to `progress`, when there is a bootstrap.
 class BatchInterface : public vantrel::UserInterface {
  public:
-  // Status lines go to status, or nowhere without one.
-  explicit BatchInterface(std::ostream* status) : status_(status) {}
+  BatchInterface(std::ostream* status, vantrel::BatchProgress* progress)
+      : status_(status), progress_(progress) {}
   void ClearStatusText() override {}
   void AddStatusLine(const std::string& line) override {
     if (status_) *status_ << line << '\n' << std::flush;
   }
-  void ShowErrorBox(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
+  void ShowErrorBox(const std::string& text) override { Say(text); }
   void ShowPlainBox(const std::string& text, const std::string& detail) override {
-    std::cerr << "vantrel-batch: " << text << " (" << detail << ")\n";
+    Say(text + " (" + detail + ")");
   }
   void RequestTerminate() override {}
-  void ShowFailureReport(const std::exception& failure) override {
-    std::cerr << "vantrel-batch: " << failure.what() << '\n';
+  void ShowFailureReport(const std::exception& failure) override { Say(failure.what()); }
+  void ShowWarning(const std::string& text) override { Say("warning: " + text); }
+  void ShowNotice(const std::string& text) override { Say(text); }
+  void ShowWait(const std::string& text) override { Say(text); }
+  void ShowProgress(int32_t done, int32_t /*total*/) override {
+    if (progress_) (*progress_)(done);
   }
-  void ShowWarning(const std::string& text) override {
-    std::cerr << "vantrel-batch: warning: " << text << '\n';
-  }
-  void ShowNotice(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
-  void ShowWait(const std::string& text) override { std::cerr << "vantrel-batch: " << text << '\n'; }
 
  private:
+  static void Say(const std::string& text) { std::cerr << "vantrel-batch: " << text << '\n'; }
   std::ostream* status_;
+  vantrel::BatchProgress* progress_;
 };
-
-}  // namespace
 
 // Puts OUTPUT back after a run that was stopped while writing it.
 int Recover(const std::string& output) {
@@ -314,7 +361,7 @@ int Main(int argc, char** argv) {
   } catch (const ArgumentError& error) {
     std::cerr << "vantrel-batch: " << error.what() << '\n'
               << kUsageLine << "Try 'vantrel-batch --help' for more information.\n";
-    return vantrel::RowOf(vantrel::RunOutcome::FilesNotChosen).exitStatus;
+    return vantrel::RowOf(vantrel::RunOutcome::WrongArguments).exitStatus;
   }
   if (arguments.help) {
     std::cout << Help();
@@ -325,32 +372,18 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (arguments.recover) return Recover(arguments.output);
-  const bool reportToStandardOutput = arguments.output == "-";
-  BatchInterface ui(arguments.quiet ? nullptr : reportToStandardOutput ? &std::cerr : &std::cout);
-  vantrel::RunCommand command(ui);
-  command.InputFileName = arguments.input;
-  command.OutputFileName = reportToStandardOutput ? "/dev/stdout" : arguments.output;
-  command.readOptions = arguments.readOptions;
-  command.tableOutputs = arguments.tableOutputs;
-  command.jackknife = arguments.jackknife;
-  command.bootstrap = arguments.bootstrap;
-  command.curveOutput = arguments.curveOutput;
   std::optional<vantrel::BatchProgress> progress;
   if (arguments.bootstrap) {
     progress.emplace(arguments.quiet || !isatty(STDERR_FILENO) ? nullptr : &std::cerr,
                      arguments.bootstrap->replicates);
-    command.bootstrapProgress = [&progress](int32_t done) { (*progress)(done); };
   }
-  if (!arguments.figures.paths.empty()) {
-    command.resultOutputs = [&figures = arguments.figures](const vantrel::InputTable&,
-                                                           const vantrel::Results& results,
-                                                           const vantrel::RarefactionCurve* curve) {
-      vantrel::WriteFigures(figures, results, curve);
-    };
-    command.resultOutputsReadTheCurve = vantrel::DrawsCurves(arguments.figures);
-  }
-  return vantrel::RowOf(command.BitBtnAnalyseClick().outcome).exitStatus;
+  const bool reportToStandardOutput = arguments.output == "-";
+  BatchInterface ui(arguments.quiet ? nullptr : reportToStandardOutput ? &std::cerr : &std::cout,
+                    progress ? &*progress : nullptr);
+  return vantrel::RowOf(vantrel::RunCommand(ui).Run(RequestOf(arguments)).outcome).exitStatus;
 }
+
+}  // namespace
 
 // Out of memory outside the run command too gives the documented message.
 int main(int argc, char** argv) {

@@ -22,6 +22,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "base/Version.h"
+#include "report/Report.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ TFPrincipale::TFPrincipale(QWidget* parent) : QWidget(parent) {
 
   OpenDialogChoixFichier = MakeFileDialog(this, "OpenDialogChoixFichier", QFileDialog::AcceptOpen);
   SaveDialog = MakeFileDialog(this, "SaveDialog", QFileDialog::AcceptSave);
-  input_ = {OpenDialogChoixFichier, LabelInput, &command_.InputFileName, {},
+  input_ = {OpenDialogChoixFichier, LabelInput, &inputFileName_, {},
             OpenDialogChoixFichier->directory().absolutePath()};
-  output_ = {SaveDialog, LabelOUtput, &command_.OutputFileName, {},
+  output_ = {SaveDialog, LabelOUtput, &outputFileName_, {},
              SaveDialog->directory().absolutePath()};
 
   setAcceptDrops(true);
@@ -198,7 +199,12 @@ void TFPrincipale::BitBtn2Click() { ChooseFile(output_); }
 
 void TFPrincipale::BitBtnAnalyseClick() {
   const OverrideCursor wait(Qt::WaitCursor);
-  command_.BitBtnAnalyseClick();
+  vantrel::RunRequest request;
+  request.inputPath = inputFileName_;
+  if (!outputFileName_.empty()) {
+    request.outputs.push_back(std::make_shared<vantrel::ReportOutput>(outputFileName_));
+  }
+  command_.Run(request);
 }
 
 QStringList TFPrincipale::DroppedFiles(const QMimeData* data) {

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,8 +57,8 @@ class TFPrincipale : public QWidget, public vantrel::UserInterface {
   QFileDialog* OpenDialogChoixFichier;
   QFileDialog* SaveDialog;
 
-  const std::string& InputFileName() const { return command_.InputFileName; }
-  const std::string& OutputFileName() const { return command_.OutputFileName; }
+  const std::string& InputFileName() const { return inputFileName_; }
+  const std::string& OutputFileName() const { return outputFileName_; }
 
   // The handlers of the three buttons.
   void BitBtn1Click();
@@ -118,6 +119,7 @@ class TFPrincipale : public QWidget, public vantrel::UserInterface {
   void Drop(QDropEvent& event);
   void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
 
+  std::string inputFileName_, outputFileName_;
   FileChoice input_{};
   FileChoice output_{};
 

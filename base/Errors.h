@@ -11,9 +11,12 @@
 namespace vantrel {
 
 // Every way one run can end: completed, or stopped by one kind of failure.
+// In the order of the table of outcomes (run/Outcomes.cpp), which checks it.
 enum class RunOutcome {
   Completed,
+  WrongArguments,
   FilesNotChosen,
+  ArgumentRefused,
   InputNotFound,
   InputUnreadable,
   TooFewPopulations,
@@ -23,9 +26,8 @@ enum class RunOutcome {
   InputOutput,
   OutOfMemory,
   IntegerOverflow,
-  ArgumentRefused,
-  Interrupted,
   OtherFailure,
+  Interrupted,
 };
 
 // The general failure: carries a message text.
@@ -66,16 +68,12 @@ class EMalformedInput : public Exception {
   RunOutcome Outcome() const override { return RunOutcome::MalformedInput; }
 };
 
-// An input/output failure, carrying the operating system's error code.
+// An input/output failure: its message names the file and the cause
+// (base/Shown.h, CannotText).
 class EInOutError : public Exception {
  public:
-  EInOutError(const std::string& message, int errorCode)
-      : Exception(message), errorCode_(errorCode) {}
-  int ErrorCode() const { return errorCode_; }
+  using Exception::Exception;
   RunOutcome Outcome() const override { return RunOutcome::InputOutput; }
-
- private:
-  int errorCode_;
 };
 
 // The input file was opened but a read failed: its message names the file

@@ -2,7 +2,8 @@
 // out of scope. Close() is for the paths that must know whether closing
 // succeeded (a file written to); the destructor ignores a failed close,
 // since it only runs on a path that is already failing or only read.
-// WriteAll writes a whole text through a descriptor.
+// ReadSome, ReadAll and WriteAll move bytes through a descriptor, retrying
+// interrupted calls.
 #pragma once
 
 #include <sys/types.h>
@@ -53,6 +54,31 @@ class FileDescriptor {
   }
   int fd_ = -1;
 };
+
+// Reads up to size bytes at offset, or, without one, at the current
+// position, retrying an interrupted read: the number read (0 at the end of
+// the file), or -1 with errno set.
+inline ssize_t ReadSome(int fd, char* into, std::size_t size, std::optional<off_t> offset = std::nullopt) {
+  for (;;) {
+    const ssize_t got = offset ? ::pread(fd, into, size, *offset) : ::read(fd, into, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// Reads exactly size bytes at offset; false (with errno set, EIO for an
+// early end of the file) when a read fails.
+inline bool ReadAll(int fd, char* into, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ReadSome(fd, into + done, size - done, offset + static_cast<off_t>(done));
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
 
 // Writes all of text at offset, or, without one, at the current position,
 // retrying short and interrupted writes; false (with errno set, EIO for a

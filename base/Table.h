@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Arrays.h"
+#include "base/Shown.h"
 
 namespace vantrel {
 
@@ -37,6 +38,13 @@ struct InputTable {
 // number when the file names none.
 inline std::string NameOrNumber(const std::vector<std::string>& names, int32_t index) {
   return static_cast<std::size_t>(index) < names.size() ? names[static_cast<std::size_t>(index)]
+                                                        : std::to_string(index);
+}
+
+// The same as messages show it: the name quoted and escaped
+// (base/Shown.h), or the number.
+inline std::string ShownNameOrNumber(const std::vector<std::string>& names, int32_t index) {
+  return static_cast<std::size_t>(index) < names.size() ? ShownName(names[static_cast<std::size_t>(index)])
                                                         : std::to_string(index);
 }
 

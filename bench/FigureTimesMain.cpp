@@ -13,6 +13,7 @@
 
 #include "TableGenerator.h"
 #include "analysis/AnalysisData.h"
+#include "base/WholeFiles.h"
 #include "figures/Figures.h"
 
 namespace {
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
       const std::string path =
           (folder / (std::string("figure-") + argv[1] + "-" + kind + "." + format)).string();
       start = Clock::now();
-      vantrel::WriteFigure(path, vantrel::FigureKindByName(kind), results, &curves);
+      vantrel::WriteFilesWhole({{path, vantrel::DrawFigure(vantrel::FormatOfPath(path),
+                                                         vantrel::FigureKindByName(kind), results, &curves)
+                                           .bytes}});
       const double seconds = SecondsSince(start);
       std::printf("| %s | %s | %.3f s | %.3f | %.0f kB |\n", kind, format, seconds,
                   seconds / analysis,

@@ -1,13 +1,15 @@
+// Drawing a figure with cairo into memory.
 #include "figures/Canvas.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <numbers>
+#include <new>
 #include <numeric>
+#include <utility>
 
 #include "base/Errors.h"
 
@@ -61,22 +63,31 @@ FigureFormat FormatOfPath(const std::string& path) {
 
 int PngPixels(double points) { return static_cast<int>(std::lround(points * kPngDotsPerInch / 72)); }
 
-Canvas::Canvas(const std::string& path, double width, const std::vector<double>& pageHeights)
-    : path_(path), format_(FormatOfPath(path)), width_(width), pageHeights_(pageHeights) {
+cairo_status_t Canvas::Append(void* canvas, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<Canvas*>(canvas)->bytes_.append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+Canvas::Canvas(FigureFormat format, double width, const std::vector<double>& pageHeights)
+    : format_(format), width_(width), pageHeights_(pageHeights) {
   const double stacked = std::accumulate(pageHeights.begin(), pageHeights.end(), 0.0);
   switch (format_) {
     case FigureFormat::Svg:
-      surface_.reset(cairo_svg_surface_create(path.c_str(), width, stacked));
+      surface_.reset(cairo_svg_surface_create_for_stream(&Canvas::Append, this, width, stacked));
       break;
     case FigureFormat::Pdf:
-      surface_.reset(cairo_pdf_surface_create(path.c_str(), width, pageHeights.at(0)));
+      surface_.reset(cairo_pdf_surface_create_for_stream(&Canvas::Append, this, width, pageHeights.at(0)));
       break;
     case FigureFormat::Png:
       surface_.reset(
           cairo_image_surface_create(CAIRO_FORMAT_RGB24, PngPixels(width), PngPixels(stacked)));
       break;
   }
-  Check("cannot create");
+  Check();
   context_.reset(cairo_create(surface_.get()));
   if (format_ == FigureFormat::Png) {
     cairo_scale(context_.get(), kPngDotsPerInch / 72, kPngDotsPerInch / 72);
@@ -98,30 +109,33 @@ double Canvas::BeginPage(std::size_t index) {
   return std::accumulate(pageHeights_.begin(), pageHeights_.begin() + static_cast<std::ptrdiff_t>(index), 0.0);
 }
 
-void Canvas::Finish() {
-  if (format_ == FigureFormat::Png) {
-    cairo_surface_flush(surface_.get());
-    if (cairo_surface_write_to_png(surface_.get(), path_.c_str()) != CAIRO_STATUS_SUCCESS) {
-      throw EInOutError("cannot write the figure " + path_, errno != 0 ? errno : EIO);
-    }
-  }
-  const cairo_status_t drawing = cairo_status(context_.get());
-  if (drawing != CAIRO_STATUS_SUCCESS) {
-    throw EInOutError("cannot draw the figure " + path_ + ": " + cairo_status_to_string(drawing),
-                      EIO);
-  }
-  context_.reset();
-  cairo_surface_finish(surface_.get());
-  Check("cannot write");
+namespace {
+
+// A failure of cairo as the program's failure.
+[[noreturn]] void RaiseCairo(cairo_status_t status) {
+  if (status == CAIRO_STATUS_NO_MEMORY) throw EOutOfMemory("Out of memory");
+  throw Exception(std::string("Cannot draw the figure: ") + cairo_status_to_string(status));
 }
 
-void Canvas::Check(const char* what) const {
-  const cairo_status_t status = cairo_surface_status(surface_.get());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw EInOutError(std::string(what) + " the figure " + path_ + ": " +
-                          cairo_status_to_string(status),
-                      EIO);
+}  // namespace
+
+std::string Canvas::Finish() {
+  const cairo_status_t drawing = cairo_status(context_.get());
+  if (drawing != CAIRO_STATUS_SUCCESS) RaiseCairo(drawing);
+  context_.reset();
+  if (format_ == FigureFormat::Png) {
+    cairo_surface_flush(surface_.get());
+    const cairo_status_t written = cairo_surface_write_to_png_stream(surface_.get(), &Canvas::Append, this);
+    if (written != CAIRO_STATUS_SUCCESS) RaiseCairo(written);
   }
+  cairo_surface_finish(surface_.get());
+  Check();
+  return std::move(bytes_);
+}
+
+void Canvas::Check() const {
+  const cairo_status_t status = cairo_surface_status(surface_.get());
+  if (status != CAIRO_STATUS_SUCCESS) RaiseCairo(status);
 }
 
 void Canvas::SetColour(Colour colour, double alpha) {

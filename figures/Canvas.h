@@ -1,5 +1,6 @@
-// A figure file being drawn: one cairo surface and its drawing context,
-// owned together, for SVG, PDF or PNG, chosen by the file's extension.
+// A figure being drawn: one cairo surface and its drawing context, owned
+// together, for SVG, PDF or PNG, drawn in memory; the bytes of the file come
+// out at the end, for the caller to write whole.
 // Sizes are in points (1/72 inch) whatever the format; a PNG is drawn at
 // kPngDotsPerInch. A figure has one or more pages: PDF writes each as a page
 // of its own height, SVG and PNG stack them on one page. Text is set in
@@ -38,17 +39,17 @@ struct Point {
 
 class Canvas {
  public:
-  // Opens the figure file. Raises EInOutError when the file cannot be
-  // created.
-  Canvas(const std::string& path, double width, const std::vector<double>& pageHeights);
+  Canvas(FigureFormat format, double width, const std::vector<double>& pageHeights);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
   // Starts page `index` (pages in order, from 0); returns where its top lies
   // on the surface: the height of the stacked pages above it (0 in PDF).
   double BeginPage(std::size_t index);
-  // Writes the file. Raises EInOutError when it cannot be written.
-  void Finish();
+  // Ends the drawing and returns the bytes of the file. Raises
+  // EOutOfMemory when cairo ran out of memory, Exception for any other
+  // failure of cairo.
+  std::string Finish();
 
   void SetColour(Colour colour, double alpha = 1);
   // Line width in points; a dash pattern of on and off lengths, empty for solid.
@@ -74,10 +75,12 @@ class Canvas {
   struct ContextRelease {
     void operator()(cairo_t* context) const { cairo_destroy(context); }
   };
-  void Check(const char* what) const;
+  void Check() const;
   void SelectFont(double size, bool bold);
+  // cairo's writer: appends to bytes_.
+  static cairo_status_t Append(void* canvas, const unsigned char* data, unsigned int length);
 
-  std::string path_;
+  std::string bytes_;
   FigureFormat format_;
   double width_;
   std::vector<double> pageHeights_;

@@ -548,9 +548,8 @@ FigureKind FigureKindByName(const std::string& name) {
   throw EFigure("the kind of figure is curves, contributions, diversity or all, not " + name);
 }
 
-FigureLayout WriteFigure(const std::string& path, FigureKind kind, const Results& results,
-                         const CurvePlotInput* curves, const FigureOptions& options) {
-  FormatOfPath(path);
+DrawnFigure DrawFigure(FigureFormat format, FigureKind kind, const Results& results,
+                       const CurvePlotInput* curves, const FigureOptions& options) {
   if (kind == FigureKind::Curves && curves == nullptr) {
     throw EFigure("the curves figure needs the rarefaction curves");
   }
@@ -568,7 +567,7 @@ FigureLayout WriteFigure(const std::string& path, FigureKind kind, const Results
     layout.pageHeights.push_back(page == FigureKind::Curves ? CurvesPageHeight(*curves, options)
                                                             : BarPageHeight(results));
   }
-  Canvas canvas(path, kWidth, layout.pageHeights);
+  Canvas canvas(format, kWidth, layout.pageHeights);
   for (std::size_t page = 0; page < pages.size(); ++page) {
     const double top = canvas.BeginPage(page);
     switch (pages[page]) {
@@ -587,8 +586,8 @@ FigureLayout WriteFigure(const std::string& path, FigureKind kind, const Results
         break;
     }
   }
-  canvas.Finish();
-  return layout;
+  std::string bytes = canvas.Finish();
+  return {std::move(layout), std::move(bytes)};
 }
 
 }  // namespace vantrel

@@ -16,6 +16,7 @@
 
 #include "analysis/Results.h"
 #include "base/CurveValues.h"
+#include "figures/Canvas.h"
 
 namespace vantrel {
 
@@ -65,11 +66,15 @@ struct FigureLayout {
   std::vector<PanelFrame> panels;  // in SVG and PNG, `top` counts from the top of the stack
 };
 
-// Draws the figures of `kind` into the file at path: Curves needs `curves`,
-// All draws the curves only when they are given. Raises EFigure when the
-// path has no figure extension or the curves are asked for and missing,
-// EInOutError when the file cannot be written.
-FigureLayout WriteFigure(const std::string& path, FigureKind kind, const Results& results,
-                         const CurvePlotInput* curves, const FigureOptions& options = {});
+struct DrawnFigure {
+  FigureLayout layout;
+  std::string bytes;  // the file, in its format
+};
+
+// Draws the figures of `kind` in a file of `format`: Curves needs
+// `curves`, All draws the curves only when they are given. Raises EFigure
+// when the curves are asked for and missing.
+DrawnFigure DrawFigure(FigureFormat format, FigureKind kind, const Results& results,
+                       const CurvePlotInput* curves, const FigureOptions& options = {});
 
 }  // namespace vantrel

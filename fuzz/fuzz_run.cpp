@@ -3,8 +3,10 @@
 // with one of the program's own failure types and the output file stays
 // empty.
 #include <cstdlib>
+#include <memory>
 
 #include "FuzzSupport.h"
+#include "report/Report.h"
 #include "run/RunCommand.h"
 
 namespace {
@@ -53,13 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   const fuzzing::MemoryFile input(bytes, size);
   const fuzzing::MemoryFile output(nullptr, 0);
   CountingInterface ui;
-  RunCommand command(ui);
-  command.InputFileName = input.Path();
-  command.OutputFileName = output.Path();
-  if (command.BitBtnAnalyseClick().outcome != RunOutcome::Completed) {
+  RunRequest request;
+  request.inputPath = input.Path();
+  request.outputs.push_back(std::make_shared<ReportOutput>(output.Path()));
+  if (RunCommand(ui).Run(request).outcome != RunOutcome::Completed) {
     if (!output.Contents().empty() || ui.lines != 0) std::abort();
     return 0;
   }
-  if (ui.lines != 1 || !IsOneReport(output.Contents(), command.Table().NbPop)) std::abort();
+  // A run completes only from a well-formed header.
+  if (!header || ui.lines != 1 || !IsOneReport(output.Contents(), header->nbPop)) std::abort();
   return 0;
 }

@@ -14,7 +14,9 @@
 
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
-#include "base/Location.h"
+#include "base/OutputText.h"
+#include "base/Shown.h"
+#include "base/TextMarks.h"
 #include "base/MemoryGuard.h"
 #include "base/OthersNamed.h"
 #include "input/InputFile.h"
@@ -22,8 +24,6 @@
 namespace vantrel {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kShownLimit = 60;
 
 struct Place {
   int64_t line = 1, column = 1;
@@ -33,33 +33,6 @@ struct Cell {
   std::string text;
   Place place;
 };
-
-// A text as a message shows it: control bytes escaped, cut after about 60
-// bytes (before a character, not inside one).
-std::string Shown(std::string_view text) {
-  std::size_t shownBytes = std::min(text.size(), kShownLimit);
-  while (shownBytes < text.size() && (static_cast<unsigned char>(text[shownBytes]) & 0xC0) == 0x80) {
-    --shownBytes;
-  }
-  std::string shown;
-  for (unsigned char c : text.substr(0, shownBytes)) {
-    if (c < 32 || c == 127) {
-      static const char* hex = "0123456789ABCDEF";
-      shown.append("\\x").append(1, hex[c >> 4]).append(1, hex[c & 15]);
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  if (text.size() > shownBytes) shown += "...";
-  return "\"" + shown + "\"";
-}
-
-// The shortest decimal text of a double (locale free).
-std::string NumberText(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 // The records of the table, field by field, with the place of each field.
 class Records {
@@ -95,7 +68,7 @@ class Records {
   }
 
   [[noreturn]] void Fail(const Place& place, const std::string& message) const {
-    throw EMalformedInput(Location(name_, place.line, place.column) + ": " + message);
+    throw EMalformedInput(PlaceText(name_, place.line, place.column) + ": " + message);
   }
 
  private:
@@ -131,8 +104,8 @@ class Records {
       Advance();
     }
     if (!AtEnd() && Peek() != separator_ && !AtLineEnd()) {
-      Fail(place_, Shown(std::string(1, Peek())) + " follows the closing quote of the field " +
-                       Shown(cell.text) + " instead of a separator or a line end");
+      Fail(place_, ShownName(std::string(1, Peek())) + " follows the closing quote of the field " +
+                       ShownName(cell.text) + " instead of a separator or a line end");
     }
   }
 
@@ -157,7 +130,7 @@ char FindSeparator(std::string_view data, const std::string& name) {
     semicolon += c == ';';
   }
   if (comma + tab + semicolon == 0) {
-    throw EMalformedInput(Location(name, 1, 1) +
+    throw EMalformedInput(PlaceText(name, 1, 1) +
                           ": the header row holds no comma, tab or semicolon between names");
   }
   if (comma >= tab && comma >= semicolon) return ',';
@@ -170,8 +143,8 @@ double CountOf(const Cell& cell, const std::string& population, const std::strin
                const Records& records) {
   const std::string_view text = cell.text;
   auto fail = [&](const char* why) {
-    records.Fail(cell.place, Shown(text) + " for population " + Shown(population) + ", allele " +
-                                 Shown(allele) + " is not a count" + why);
+    records.Fail(cell.place, ShownName(text) + " for population " + ShownName(population) + ", allele " +
+                                 ShownName(allele) + " is not a count" + why);
   };
   if (text.empty()) fail(" (the cell is empty)");
   if (text.front() == '-') fail(" (it is negative)");
@@ -200,7 +173,7 @@ class Names {
     if (cell.text.empty()) records_.Fail(cell.place, std::string("empty ") + kind_ + " name");
     const auto [known, added] = places_.emplace(cell.text, cell.place);
     if (!added) {
-      records_.Fail(cell.place, kind_ + std::string(" name ") + Shown(cell.text) +
+      records_.Fail(cell.place, kind_ + std::string(" name ") + ShownName(cell.text) +
                                     " is given twice (first at " +
                                     std::to_string(known->second.line) + ":" +
                                     std::to_string(known->second.column) + ")");
@@ -227,11 +200,11 @@ void WarnAllZero(InputTable& table, const std::string& name, const std::vector<P
   }
   if (found.empty()) return;
   const Place& at = places[found[0]];
-  std::string text = Location(name, at.line, inColumn ? at.column : 0) + ": " + kind + " " +
-                     Shown(names[found[0]]) + " has no counts: its " + line + " is all zeros";
+  std::string text = PlaceText(name, at.line, inColumn ? at.column : 0) + ": " + kind + " " +
+                     ShownName(names[found[0]]) + " has no counts: its " + line + " is all zeros";
   std::vector<std::string> others;
   for (std::size_t k = 1; k < found.size() && k <= kNamedOthers; ++k) {
-    others.push_back(Shown(names[found[k]]));
+    others.push_back(ShownName(names[found[k]]));
   }
   table.Warnings.push_back(text + SoDoMore(found.size() - 1, kind, others));
 }
@@ -254,9 +227,9 @@ void UseSmallestSampleSize(InputTable& table, const std::string& name) {
   const auto index = static_cast<std::size_t>(smallestPopulation);
   table.Notices.push_back(name + ": rarefaction size " + std::to_string(table.RarefactionSize) +
                           ", the smallest population sample size (population " +
-                          Shown(table.PopulationNames[index]) + ", line " +
+                          ShownName(table.PopulationNames[index]) + ", line " +
                           std::to_string(table.PopulationLines[index]) + ", " +
-                          NumberText(smallest) + " genes)");
+                          ShortestText(smallest) + " genes)");
 }
 
 }  // namespace
@@ -265,7 +238,7 @@ InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
                               const ReadOptions& options) {
   std::string_view data = bytes;
   if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) {
-    throw EMalformedInput(Location(name, 1, 1) +
+    throw EMalformedInput(PlaceText(name, 1, 1) +
                           ": the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")");
   }
   if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
@@ -299,13 +272,13 @@ InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
     const std::string& rowName = rowNames.List().back();
     if (cells.size() > columns + 1) {
       records.Fail(cells[columns + 1].place,
-                   Shown(cells[columns + 1].text) + " for " + rowKind + " " + Shown(rowName) +
+                   ShownName(cells[columns + 1].text) + " for " + rowKind + " " + ShownName(rowName) +
                        " is beyond the header's " + std::to_string(columns) + " " + columnKind +
                        "s");
     }
     if (cells.size() < columns + 1) {
       const std::size_t given = cells.size() - 1;
-      records.Fail(end, rowKind + std::string(" ") + Shown(rowName) + " has " +
+      records.Fail(end, rowKind + std::string(" ") + ShownName(rowName) + " has " +
                             std::to_string(given) + (given == 1 ? " value" : " values") +
                             " where the header names " +
                             std::to_string(columns) + " " + columnKind + "s");

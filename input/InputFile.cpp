@@ -12,14 +12,14 @@
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
-#include "base/Location.h"
+#include "base/Shown.h"
+#include "base/TextMarks.h"
 #include "base/MemoryGuard.h"
-#include "base/ShownPath.h"
+#include "base/Shown.h"
 
 namespace vantrel {
 namespace {
 
-constexpr unsigned char kEndOfText = 26;
 constexpr std::size_t kHeaderTokenLimit = 32;
 constexpr std::size_t kCountTokenLimit = 64;
 constexpr int32_t kPopulationsPerGroup = 64;
@@ -27,23 +27,8 @@ constexpr int32_t kPopulationsPerGroup = 64;
 bool IsBlank(unsigned char byte) { return byte <= 32 && byte != kEndOfText; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string Printable(std::string_view token) {
-  std::string shown;
-  for (unsigned char c : token) {
-    if (c >= 32 && c < 127) {
-      shown += static_cast<char>(c);
-    } else {
-      static const char* hex = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += hex[c >> 4];
-      shown += hex[c & 15];
-    }
-  }
-  return shown;
-}
-
 [[noreturn]] void Malformed(std::string_view token, const char* what) {
-  throw EMalformedInput("Invalid numeric input: '" + Printable(token) + "' is not " + what);
+  throw EMalformedInput("Invalid numeric input: " + ShownName(token) + " is not " + what);
 }
 
 // The file as a stream of bytes that ends at the first Ctrl-Z or at the end
@@ -90,6 +75,7 @@ class ByteStream {
       if (!Fill()) return {};
     }
     const std::size_t start = position_;
+    tokenStart_ = blockStart_ + start;
     const std::size_t stop = std::min(size_, start + limit);
     std::size_t end = start;
     while (end < stop && !IsBlank(static_cast<unsigned char>(buffer_[end]))) ++end;
@@ -131,19 +117,20 @@ class ByteStream {
     return line_;
   }
 
+  // The column, from 1 and in bytes, where the last value taken starts; the
+  // stream must still stand on that value's line.
+  int64_t TokenColumn() {
+    CountLineEnds(position_);
+    return static_cast<int64_t>(tokenStart_ - lineStart_) + 1;
+  }
+
  private:
   bool Fill() {
     if (ended_) return false;
     CountLineEnds(size_);
-    ssize_t got;
-    do {
-      got = ::read(file_.Get(), buffer_.data(), buffer_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      throw EInputReadError("Cannot read the input file " + ShownPath(path_) + ": " +
-                                std::strerror(errno),
-                            errno);
-    }
+    const ssize_t got = ReadSome(file_.Get(), buffer_.data(), buffer_.size());
+    if (got < 0) throw EInputReadError(CannotText("read the input file", path_, errno));
+    blockStart_ += size_;
     if (got == 0) {
       ended_ = true;
       return false;
@@ -177,6 +164,12 @@ class ByteStream {
     }
     crBefore_ = last[-1] == '\r';
     line_ += ends;
+    for (const char* at = last; at != first; --at) {
+      if (at[-1] == '\n' || at[-1] == '\r') {
+        lineStart_ = blockStart_ + static_cast<std::size_t>(at - buffer_.data());
+        break;
+      }
+    }
     counted_ = end;
   }
 
@@ -190,6 +183,9 @@ class ByteStream {
   std::size_t counted_ = 0;
   int64_t line_ = 1;
   bool crBefore_ = false;  // the byte before counted_ is a CR
+  // Offsets from the start of the data: of the current block, of the line
+  // counted last, and of the last value taken.
+  std::size_t blockStart_ = 0, lineStart_ = 0, tokenStart_ = 0;
 };
 
 int HexDigit(char c) {
@@ -342,7 +338,7 @@ std::string Quoted(const std::vector<std::string_view>& numbers) {
   constexpr std::size_t kShown = 5, kShownBytes = 20;
   std::string text;
   for (std::size_t i = 0; i < std::min(numbers.size(), kShown); ++i) {
-    text.append(i == 0 ? "" : " ").append(Printable(numbers[i].substr(0, kShownBytes)));
+    text.append(i == 0 ? "" : " ").append(Escaped(numbers[i].substr(0, kShownBytes)));
     if (numbers[i].size() > kShownBytes) text.append("...");
   }
   return "\"" + text + (numbers.size() > kShown ? " ..." : "") + "\"";
@@ -358,7 +354,7 @@ class SkippedNumbers {
   void AfterPopulation(int32_t population, int64_t line, std::string_view rest, int32_t nbAll) {
     const std::vector<std::string_view> numbers = NumbersIn(rest);
     if (numbers.empty() || longLines_++ > 0) return;
-    longLine_ = Location(name_, line) + ": more numbers on the line than the header's " +
+    longLine_ = PlaceText(name_, line) + ": more numbers on the line than the header's " +
                 std::to_string(nbAll) + " alleles: " + Quoted(numbers) +
                 " after the counts of population " + std::to_string(population) +
                 (numbers.size() == 1 ? " is" : " are") +
@@ -380,7 +376,7 @@ class SkippedNumbers {
     }
     if (extraLines_ > 0) {
       table.Warnings.push_back(
-          Location(name_, firstExtraLine_) + ": " + std::to_string(extraLines_) +
+          PlaceText(name_, firstExtraLine_) + ": " + std::to_string(extraLines_) +
           (extraLines_ == 1 ? " line" : " lines") + " of numbers after the header's " +
           std::to_string(table.NbPop) + " populations " + (extraLines_ == 1 ? "is" : "are") +
           " ignored");
@@ -454,16 +450,25 @@ InputTable ReadNative(ByteStream& stream, const std::string& name) {
   return table;
 }
 
+// The read, with a malformed value's place put in front of its message.
+InputTable ReadNativePlaced(ByteStream& stream, const std::string& name) {
+  try {
+    return ReadNative(stream, name);
+  } catch (const EMalformedInput& failure) {
+    throw EMalformedInput(PlaceText(name, stream.Line(), stream.TokenColumn()) + ": " + failure.what());
+  }
+}
+
 }  // namespace
 
 InputTable ReadInputFile(const std::string& path) {
   ByteStream stream(path);
-  return ReadNative(stream, path);
+  return ReadNativePlaced(stream, path);
 }
 
 InputTable ReadInputBytes(std::string_view bytes, const std::string& name) {
   ByteStream stream(bytes);
-  return ReadNative(stream, name);
+  return ReadNativePlaced(stream, name);
 }
 
 }  // namespace vantrel

@@ -12,7 +12,8 @@
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
-#include "base/ShownPath.h"
+#include "base/Shown.h"
+#include "base/TextMarks.h"
 #include "input/DelimitedFile.h"
 #include "input/InputFile.h"
 
@@ -28,7 +29,6 @@ const char* const kFormatRule =
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kDetectionBytes = kByteOrderMark.size() + 2;
 
 bool IsHexDigit(char c) {
@@ -40,13 +40,8 @@ bool IsHexDigit(char c) {
 void ReadInto(int fd, std::string& bytes, std::size_t limit, const std::string& name) {
   char block[1 << 16];
   while (bytes.size() < limit) {
-    const ssize_t got = ::read(fd, block, std::min(sizeof block, limit - bytes.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      throw EInputReadError("Cannot read the input file " + ShownPath(name) + ": " +
-                                std::strerror(errno),
-                            errno);
-    }
+    const ssize_t got = ReadSome(fd, block, std::min(sizeof block, limit - bytes.size()));
+    if (got < 0) throw EInputReadError(CannotText("read the input file", name, errno));
     if (got == 0) return;
     bytes.append(block, static_cast<std::size_t>(got));
   }

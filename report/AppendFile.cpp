@@ -1,11 +1,14 @@
 #include "report/AppendFile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -13,19 +16,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
-#include "base/ShownPath.h"
+#include "base/Shown.h"
+#include "base/TextMarks.h"
 
 namespace vantrel {
 namespace {
 
-constexpr char kEndOfText = 26;
 constexpr off_t kEndOfTextWindow = 128;
-constexpr const char* kJournalSuffix = ".vantrel-journal";
-constexpr const char* kJournalMagic = "VANTREL ROLLBACK JOURNAL 1\n";
+// The journal of the file with inode N is "vantrel-journal-N" in the file's folder.
+constexpr const char* kJournalPrefix = "vantrel-journal-";
+constexpr const char* kJournalMagic = "VANTREL ROLLBACK JOURNAL 2\n";
+// How many bytes before the report's offset the journal's context checksum covers.
+constexpr off_t kContextSize = 128;
+// configfs has no name in <linux/magic.h>.
+constexpr unsigned long kConfigFsMagic = 0x62656570;
 // A journal holds a short header and at most 128 bytes: anything larger is
 // not one of ours.
 constexpr off_t kJournalLimit = 4096;
@@ -36,28 +45,12 @@ using Clock = std::chrono::steady_clock;
 
 std::string Cause(int code) { return std::strerror(code); }
 
-[[noreturn]] void Raise(const std::string& what, const std::string& path, const std::string& cause,
-                        int code) {
-  throw EInOutError(what + " " + ShownPath(path) + ": " + cause, code);
+[[noreturn]] void Raise(const std::string& what, const std::string& path, const std::string& cause) {
+  throw EInOutError(what + " " + ShownPath(path) + ": " + cause);
 }
 
 [[noreturn]] void RaiseInOut(const std::string& what, const std::string& path, int code) {
-  Raise(what, path, Cause(code), code);
-}
-
-// Reads exactly size bytes at offset; an early end of file counts as EIO.
-bool ReadAll(int fd, char* into, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  Raise(what, path, Cause(code));
 }
 
 std::string Folder(const std::string& path) {
@@ -98,13 +91,15 @@ LockTry TryLock(int fd) {
   return LockTry::Taken;
 }
 
-struct Waiting {
+// What a run tells on the way, and how long it waits for a lock.
+struct Notices {
   const WaitNotice& onWait;
+  const WarningNotice& onWarning;
   Clock::time_point deadline = Clock::now() + std::chrono::seconds(kLockWaitSeconds);
   bool told = false;
 };
 
-void LockWaiting(int fd, const std::string& path, Waiting& waiting) {
+void LockWaiting(int fd, const std::string& path, Notices& notices) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     switch (TryLock(fd)) {
@@ -112,17 +107,16 @@ void LockWaiting(int fd, const std::string& path, Waiting& waiting) {
       case LockTry::Failed: RaiseInOut("Cannot lock the output file", path, errno);
       case LockTry::Busy: break;
     }
-    if (!waiting.told) {
-      waiting.told = true;
-      if (waiting.onWait) {
-        waiting.onWait("Waiting for the output file " + ShownPath(path) +
+    if (!notices.told) {
+      notices.told = true;
+      if (notices.onWait) {
+        notices.onWait("Waiting for the output file " + ShownPath(path) +
                        ": another program holds it locked");
       }
     }
-    if (Clock::now() >= waiting.deadline) {
+    if (Clock::now() >= notices.deadline) {
       Raise("Cannot lock the output file", path,
-            "another program kept it locked for " + std::to_string(kLockWaitSeconds) + " seconds",
-            EWOULDBLOCK);
+            "another program kept it locked for " + std::to_string(kLockWaitSeconds) + " seconds");
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -144,37 +138,79 @@ bool NamesTheFile(const std::string& path, int fd) {
 // --- The rollback journal -------------------------------------------------------
 
 // What puts the output file back: its old length, and the bytes from offset
-// to that length that the report replaces (none for a plain append).
+// to that length that the report replaces (none for a plain append); and what
+// tells that file from another one: its inode, its birth time where the file
+// system keeps one, and a checksum of the bytes before offset, which no report
+// ever changes.
 struct Journal {
   std::uint64_t inode = 0;
+  std::string born;
   off_t length = 0;
   off_t offset = 0;
+  std::string context;
   std::string bytes;
 };
 
-std::uint64_t Checksum(const std::string& text) {
-  std::uint64_t sum = 14695981039346656037ull;  // FNV-1a, 64 bits
-  for (unsigned char c : text) sum = (sum ^ c) * 1099511628211ull;
-  return sum;
+// CRC-64/XZ: detects every change of up to 64 adjacent bits, so every changed
+// byte of a journal.
+std::uint64_t Crc64(std::string_view text) {
+  static const std::array<std::uint64_t, 256> table = [] {
+    std::array<std::uint64_t, 256> entries{};
+    for (std::uint64_t i = 0; i < 256; ++i) {
+      std::uint64_t crc = i;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xC96C5795D7870F42ull : 0);
+      entries[i] = crc;
+    }
+    return entries;
+  }();
+  std::uint64_t crc = ~0ull;
+  for (unsigned char c : text) crc = table[(crc ^ c) & 0xFF] ^ (crc >> 8);
+  return ~crc;
 }
 
-std::string SumLine(const std::string& body) {
-  char line[32];
-  std::snprintf(line, sizeof line, "sum %016" PRIx64 "\n", Checksum(body));
-  return line;
+std::string Hex(std::uint64_t value) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016" PRIx64, value);
+  return digits;
+}
+
+std::string SumLine(const std::string& body) { return "sum " + Hex(Crc64(body)) + "\n"; }
+
+// The file's birth time as "seconds.nanoseconds", or "unknown" where the file
+// system keeps none.
+std::string BornOf(int fd) {
+  struct statx info {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0) {
+    return "unknown";
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%09u", static_cast<long long>(info.stx_btime.tv_sec),
+                info.stx_btime.tv_nsec);
+  return text;
+}
+
+// The checksum of the bytes that stand just before offset, of which tail
+// (the file's bytes from tailStart to its end) holds at least kContextSize.
+std::string ContextSum(const std::string& tail, off_t tailStart, off_t offset) {
+  const off_t from = std::max<off_t>(tailStart, offset - kContextSize);
+  return Hex(Crc64(std::string_view(tail).substr(static_cast<std::size_t>(from - tailStart),
+                                                 static_cast<std::size_t>(offset - from))));
 }
 
 std::string JournalText(const Journal& journal) {
   std::string body = kJournalMagic;
   body += "inode " + std::to_string(journal.inode) + "\n";
+  body += "born " + journal.born + "\n";
   body += "length " + std::to_string(journal.length) + "\n";
   body += "offset " + std::to_string(journal.offset) + "\n";
+  body += "context " + journal.context + "\n";
   body += "bytes " + std::to_string(journal.bytes.size()) + "\n";
   body += journal.bytes + "\n";
   return body + SumLine(body);
 }
 
-// The journal that text holds, or none when it is incomplete or not one.
+// The journal that text holds, or none when its sum does not match or it is
+// not one.
 std::optional<Journal> ParseJournal(const std::string& text) {
   const std::size_t sumSize = SumLine("").size();
   if (text.size() < sumSize) return std::nullopt;
@@ -182,44 +218,94 @@ std::optional<Journal> ParseJournal(const std::string& text) {
   if (text.compare(body.size(), sumSize, SumLine(body)) != 0) return std::nullopt;
   if (body.rfind(kJournalMagic, 0) != 0) return std::nullopt;
   std::size_t at = std::strlen(kJournalMagic);
-  auto field = [&](const char* name, long long& value) {
+  auto field = [&](const char* name, std::string& value) {
     const std::string prefix = std::string(name) + " ";
-    if (body.compare(at, prefix.size(), prefix) != 0) return false;
     const std::size_t end = body.find('\n', at);
-    if (end == std::string::npos) return false;
-    const std::string digits = body.substr(at + prefix.size(), end - at - prefix.size());
-    char* stop = nullptr;
-    value = std::strtoll(digits.c_str(), &stop, 10);
+    if (end == std::string::npos || body.compare(at, prefix.size(), prefix) != 0) return false;
+    value = body.substr(at + prefix.size(), end - at - prefix.size());
     at = end + 1;
-    return !digits.empty() && *stop == '\0' && value >= 0;
+    return !value.empty();
   };
+  auto number = [&](const char* name, long long& value) {
+    std::string digits;
+    if (!field(name, digits)) return false;
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtoll(digits.c_str(), &stop, 10);
+    return *stop == '\0' && errno == 0 && value >= 0;
+  };
+  Journal journal;
   long long inode = 0, length = 0, offset = 0, count = 0;
-  if (!field("inode", inode) || !field("length", length) || !field("offset", offset) ||
-      !field("bytes", count) || offset > length || count != length - offset ||
+  if (!number("inode", inode) || !field("born", journal.born) || !number("length", length) ||
+      !number("offset", offset) || !field("context", journal.context) || !number("bytes", count) ||
+      offset > length || count != length - offset ||
       body.size() != at + static_cast<std::size_t>(count) + 1) {
     return std::nullopt;
   }
-  return Journal{static_cast<std::uint64_t>(inode), static_cast<off_t>(length),
-                 static_cast<off_t>(offset), body.substr(at, static_cast<std::size_t>(count))};
+  journal.inode = static_cast<std::uint64_t>(inode);
+  journal.length = static_cast<off_t>(length);
+  journal.offset = static_cast<off_t>(offset);
+  journal.bytes = body.substr(at, static_cast<std::size_t>(count));
+  return journal;
 }
 
-// Writes the journal and makes it durable, file and name; on failure removes
-// what it wrote and raises: the output file has not been touched. False, and
-// nothing done, where no file can be made beside the output (a folder that
-// this user cannot write to, a file reached through /proc/self/fd): the
-// report is then written without a journal.
+// The journal of the file with this inode, in the folder that holds it.
+std::string JournalIn(const std::string& folder, ino_t inode) {
+  return (folder == "/" ? "" : folder) + "/" + kJournalPrefix + std::to_string(inode);
+}
+
+// The folder that holds the file path names, symbolic links resolved.
+std::string FolderOf(const std::string& path) {
+  std::string named = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    named = resolved;
+    std::free(resolved);
+  }
+  return Folder(named);
+}
+
+// Removes a journal left for an inode that this run has just been given for
+// a new file: it belonged to a file that no longer exists.
+void RemoveStaleJournal(const std::string& folder, ino_t inode) {
+  const std::string journalPath = JournalIn(folder, inode);
+  if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT) {
+    RaiseInOut("Cannot remove the stale journal", journalPath, errno);
+  }
+}
+
+// Writes the journal and makes it durable, file and name: it appears whole
+// or not at all (written under no name, then linked), so a journal found
+// later whose sum does not match is damaged, never incomplete. On failure
+// removes what it wrote and raises: the output file has not been touched.
+// False, and nothing done, where no file can be made beside the output (a
+// folder that this user cannot write to, a file reached through
+// /proc/self/fd): the report is then written without a journal.
 bool WriteJournal(const std::string& journalPath, const Journal& journal, mode_t mode) {
-  FileDescriptor out(::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                            (mode & 0666) | 0600));
+  auto cannotMake = [](int code) {
+    return code == EACCES || code == EPERM || code == EROFS || code == ENOENT || code == ENOTDIR;
+  };
+  const mode_t journalMode = (mode & 0666) | 0600;
+  const std::string folder = Folder(journalPath);
+  FileDescriptor out(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, journalMode));
+  // Where the folder cannot hold a file without a name, the journal is made
+  // in place; a run stopped while writing it leaves one that the next run
+  // reports as damaged.
+  const bool nameless = out.IsOpen() || !(errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
+  if (!nameless) {
+    out = FileDescriptor(::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                journalMode));
+  }
   if (!out.IsOpen()) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT || errno == ENOTDIR) {
-      return false;
-    }
+    if (cannotMake(errno)) return false;
     RaiseInOut("Cannot write the journal", journalPath, errno);
   }
-  if (WriteAll(out.Get(), JournalText(journal), 0) && ::fsync(out.Get()) == 0 && out.Close() &&
-      SyncFolder(Folder(journalPath))) {
-    return true;
+  if (WriteAll(out.Get(), JournalText(journal), 0) && ::fsync(out.Get()) == 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(out.Get());
+    if (nameless && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, journalPath.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return false;
+      RaiseInOut("Cannot write the journal", journalPath, errno);
+    }
+    if (out.Close() && SyncFolder(folder)) return true;
   }
   const int code = errno;
   out = FileDescriptor();
@@ -233,49 +319,107 @@ bool Restore(int fd, const Journal& journal) {
          ::fsync(fd) == 0;
 }
 
-enum class Recovery { NoJournal, Restored, Dropped };
+[[noreturn]] void RefuseJournal(const std::string& journalPath, const std::string& why) {
+  Raise("Cannot use the journal", journalPath, why + "; nothing was written");
+}
+
+// The journal's text, read only when it is a regular file of this user, of
+// the output's owner or of root, with no other name: anyone else's file
+// there could rewrite the output. A FIFO or device there is not opened for
+// long: the open does not block, and what it opens must be a regular file.
+std::optional<std::string> ReadTrustedJournal(const std::string& journalPath, uid_t outputOwner) {
+  struct stat named;
+  if (::lstat(journalPath.c_str(), &named) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    RaiseInOut("Cannot read the journal", journalPath, errno);
+  }
+  if (!S_ISREG(named.st_mode)) RefuseJournal(journalPath, "not a regular file");
+  FileDescriptor in(::open(journalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!in.IsOpen()) {
+    if (errno == ENOENT) return std::nullopt;
+    RaiseInOut("Cannot read the journal", journalPath, errno);
+  }
+  struct stat info;
+  if (::fstat(in.Get(), &info) != 0) RaiseInOut("Cannot read the journal", journalPath, errno);
+  if (!S_ISREG(info.st_mode)) RefuseJournal(journalPath, "not a regular file");
+  if (info.st_uid != 0 && info.st_uid != outputOwner && info.st_uid != ::geteuid()) {
+    RefuseJournal(journalPath,
+                  "it belongs to another user (uid " + std::to_string(info.st_uid) + "), so it is not trusted");
+  }
+  if (info.st_nlink != 1) {
+    RefuseJournal(journalPath, "it has other names (hard links), so it is not trusted");
+  }
+  std::string text(static_cast<std::size_t>(std::min(info.st_size, kJournalLimit + 1)), '\0');
+  if (!ReadAll(in.Get(), text.data(), text.size(), 0)) {
+    RaiseInOut("Cannot read the journal", journalPath, errno);
+  }
+  return text;
+}
+
+// Whether the journal was written for the file on fd, as it stands now
+// (held: its status). False when it was written for an earlier file that had
+// the same inode (its birth time differs). Raises when the file no longer
+// holds the bytes before the offset that the journal recorded: another
+// program changed it since, and putting back the tail could damage it.
+bool WrittenForTheFile(int fd, const struct stat& held, const Journal& journal,
+                       const std::string& path, const std::string& journalPath) {
+  if (journal.inode != static_cast<std::uint64_t>(held.st_ino)) {
+    RefuseJournal(journalPath, "it was written for another file (inode " + std::to_string(journal.inode) + ")");
+  }
+  const std::string born = BornOf(fd);
+  if (born != "unknown" && journal.born != "unknown" && born != journal.born) return false;
+  const off_t from = std::max<off_t>(0, journal.offset - kContextSize);
+  std::string before(static_cast<std::size_t>(journal.offset - from), '\0');
+  const bool longEnough = held.st_size >= journal.offset;
+  if (longEnough && !ReadAll(fd, before.data(), before.size(), from)) {
+    RaiseInOut("Cannot read the output file", path, errno);
+  }
+  if (!longEnough || ContextSum(before, from, journal.offset) != journal.context) {
+    RefuseJournal(journalPath,
+                  "the output file " + ShownPath(path) +
+                      " no longer holds the text that the journal was written after (another program "
+                      "changed it)");
+  }
+  return true;
+}
+
+enum class Recovery { NoJournal, Restored, Stale };
 
 // With the output file locked: puts it back from a journal left by an
-// interrupted run, then removes the journal. A journal that is incomplete
-// (the run died while writing it, before touching the file) or that was
-// written for another file (another inode) is only removed. A file of that
-// name that is no journal at all is neither used nor removed: the run fails.
-Recovery RecoverLocked(int fd, const std::string& path, const std::string& journalPath) {
-  std::string text;
-  {
-    FileDescriptor in(::open(journalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in.IsOpen()) {
-      if (errno == ENOENT) return Recovery::NoJournal;
-      RaiseInOut("Cannot read the journal", journalPath, errno);
-    }
-    struct stat info;
-    if (::fstat(in.Get(), &info) != 0) RaiseInOut("Cannot read the journal", journalPath, errno);
-    text.resize(static_cast<std::size_t>(std::min(info.st_size, kJournalLimit + 1)));
-    if (!ReadAll(in.Get(), text.data(), text.size(), 0)) {
-      RaiseInOut("Cannot read the journal", journalPath, errno);
-    }
-  }
-  // A file of that name that is not, even in part, one of ours is left alone.
-  const std::string magic = kJournalMagic;
-  if (text.size() > static_cast<std::size_t>(kJournalLimit) ||
-      (text.compare(0, magic.size(), magic) != 0 && magic.compare(0, text.size(), text) != 0)) {
-    Raise("Cannot use the journal", journalPath, "not a Vantrel journal; nothing was written", EINVAL);
-  }
+// interrupted run, then removes the journal. The journal of an earlier file
+// that had the same inode is only removed. Anything else found under the
+// journal's name (not a regular file, another user's, damaged, not a journal
+// at all, written for a file that has changed since) is neither used nor
+// removed: the run fails, the file as it was.
+Recovery RecoverLocked(int fd, const std::string& path, const std::string& folder) {
   struct stat held;
   if (::fstat(fd, &held) != 0) RaiseInOut("Cannot read the output file", path, errno);
-  const std::optional<Journal> journal = ParseJournal(text);
-  Recovery done = Recovery::Dropped;
-  if (journal && journal->inode == static_cast<std::uint64_t>(held.st_ino)) {
+  const std::string journalPath = JournalIn(folder, held.st_ino);
+  const std::optional<std::string> text = ReadTrustedJournal(journalPath, held.st_uid);
+  if (!text) return Recovery::NoJournal;
+  const std::string magic = kJournalMagic;
+  if (text->size() > static_cast<std::size_t>(kJournalLimit) ||
+      (text->compare(0, magic.size(), magic) != 0 && magic.compare(0, text->size(), *text) != 0)) {
+    RefuseJournal(journalPath, "not a Vantrel journal");
+  }
+  const std::optional<Journal> journal = ParseJournal(*text);
+  if (!journal) {
+    RefuseJournal(journalPath,
+                  "it is damaged (its checksum does not match), so " + ShownPath(path) +
+                      " cannot be put back from it");
+  }
+  Recovery done = Recovery::Stale;
+  if (WrittenForTheFile(fd, held, *journal, path, journalPath)) {
     if (!Restore(fd, *journal)) {
       const int code = errno;
-      Raise("Cannot put the output file back from its journal", path, Cause(code), code);
+      Raise("Cannot put the output file back from its journal", path, Cause(code));
     }
     done = Recovery::Restored;
   }
   if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT) {
     RaiseInOut("Cannot remove the journal", journalPath, errno);
   }
-  if (!SyncFolder(Folder(journalPath))) RaiseInOut("Cannot remove the journal", journalPath, errno);
+  if (!SyncFolder(folder)) RaiseInOut("Cannot remove the journal", journalPath, errno);
   return done;
 }
 
@@ -285,29 +429,36 @@ Recovery RecoverLocked(int fd, const std::string& path, const std::string& journ
 // run left, then writes text at the end-of-text mark or at the end, under a
 // journal. created: this run made the file (only when O_TMPFILE is missing).
 void AppendLocked(const std::string& path, FileDescriptor& held, const std::string& text,
-                  bool created) {
-  const std::string journalPath = JournalPath(path);
-  RecoverLocked(held.Get(), path, journalPath);
+                  bool created, const WarningNotice& onWarning) {
+  const std::string folder = FolderOf(path);
+  RecoverLocked(held.Get(), path, folder);
 
   struct stat info;
   if (::fstat(held.Get(), &info) != 0) RaiseInOut("Cannot read the output file", path, errno);
   created = created && info.st_size == 0;
   // The report starts at the first end-of-text mark among the last 128 bytes,
-  // or at the end.
+  // or at the end; the 128 bytes before that are read too, for the journal.
   const off_t size = info.st_size;
+  const off_t tailStart = std::max<off_t>(0, size - kEndOfTextWindow - kContextSize);
   const off_t windowStart = std::max<off_t>(0, size - kEndOfTextWindow);
-  std::string tail(static_cast<std::size_t>(size - windowStart), '\0');
-  if (!tail.empty() && !ReadAll(held.Get(), tail.data(), tail.size(), windowStart)) {
+  std::string tail(static_cast<std::size_t>(size - tailStart), '\0');
+  if (!tail.empty() && !ReadAll(held.Get(), tail.data(), tail.size(), tailStart)) {
     RaiseInOut("Cannot read the output file", path, errno);
   }
-  const std::size_t mark = tail.find(kEndOfText);
-  Journal journal{static_cast<std::uint64_t>(info.st_ino), size, size, ""};
+  const std::size_t mark = tail.find(kEndOfText, static_cast<std::size_t>(windowStart - tailStart));
+  Journal journal{static_cast<std::uint64_t>(info.st_ino), BornOf(held.Get()), size, size, "", ""};
   if (mark != std::string::npos) {
-    journal.offset = windowStart + static_cast<off_t>(mark);
+    journal.offset = tailStart + static_cast<off_t>(mark);
     journal.bytes = tail.substr(mark);
   }
+  journal.context = ContextSum(tail, tailStart, journal.offset);
+  const std::string journalPath = JournalIn(folder, info.st_ino);
   const bool journaled = WriteJournal(journalPath, journal, info.st_mode);
-
+  if (!journaled && onWarning) {
+    onWarning("No journal can be made beside the output file " + ShownPath(path) + " (in " +
+              ShownPath(folder) + "): the report is written without the safety net, so a run "
+              "stopped while writing it can leave part of the report in the file");
+  }
   // From here on the journal puts the file back, whenever this run stops.
   // On a failure it is put back at once from the same record in memory.
   auto fail = [&](const std::string& what, const std::string& name, int code) {
@@ -318,16 +469,15 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
         SyncFolder(Folder(path));
       }
       // A journal that stays puts back what is already back: harmless.
-      if (journaled && ::unlink(journalPath.c_str()) == 0) SyncFolder(Folder(journalPath));
-      Raise(what, name, Cause(code), code);
+      if (journaled && ::unlink(journalPath.c_str()) == 0) SyncFolder(folder);
+      Raise(what, name, Cause(code));
     }
     const bool journalKept = journaled && ::access(journalPath.c_str(), F_OK) == 0;
     Raise(what, name,
           Cause(code) + "; putting the file back failed too (" + Cause(backCode) + ")" +
               (journalKept ? "; the next run, or vantrel-batch --recover, puts it back from " +
                                  ShownPath(journalPath)
-                           : ""),
-          code);
+                           : ""));
   };
 
   const off_t end = journal.offset + static_cast<off_t>(text.size());
@@ -344,7 +494,7 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
   // The report is durable: removing the journal commits it.
   if (!journaled) return;
   if (::unlink(journalPath.c_str()) != 0) fail("Cannot remove the journal", journalPath, errno);
-  if (!SyncFolder(Folder(journalPath))) fail("Cannot remove the journal", journalPath, errno);
+  if (!SyncFolder(folder)) fail("Cannot remove the journal", journalPath, errno);
 }
 
 // Writes text to a FIFO or a character device as it comes.
@@ -360,31 +510,40 @@ void WritePlain(FileDescriptor fd, const std::string& path, const std::string& t
 // Creates the file in place when the folder cannot make a file without a
 // name: the new file then goes through the journal like any other. False
 // when another run made the file first.
-bool CreateInPlace(const std::string& path, const std::string& text, Waiting& waiting) {
+bool CreateInPlace(const std::string& path, const std::string& text, Notices& notices) {
   FileDescriptor held(
       ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!held.IsOpen()) {
     if (errno == EEXIST) return false;
     RaiseInOut("Cannot open the output file", path, errno);
   }
-  LockWaiting(held.Get(), path, waiting);
+  LockWaiting(held.Get(), path, notices);
   if (!NamesTheFile(path, held.Get())) return false;
-  AppendLocked(path, held, text, true);
+  // Unless another run has written to it meanwhile, a journal for its inode
+  // is an earlier file's.
+  struct stat info;
+  if (::fstat(held.Get(), &info) != 0) RaiseInOut("Cannot open the output file", path, errno);
+  if (info.st_size == 0) RemoveStaleJournal(FolderOf(path), info.st_ino);
+  AppendLocked(path, held, text, true, notices.onWarning);
   return true;
 }
 
 // Makes a new file holding text under no name, durably, then gives it its
 // name: the file appears whole or not at all. False when another run made
 // the file first (this run then appends to it).
-bool CreateWhole(const std::string& path, const std::string& text, Waiting& waiting) {
+bool CreateWhole(const std::string& path, const std::string& text, Notices& notices) {
   const std::string folder = Folder(path);
   FileDescriptor held(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
   if (!held.IsOpen()) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-      return CreateInPlace(path, text, waiting);
+      return CreateInPlace(path, text, notices);
     }
     RaiseInOut("Cannot open the output file", path, errno);
   }
+  // The inode is this file's alone: a journal for it is an earlier file's.
+  struct stat info;
+  if (::fstat(held.Get(), &info) != 0) RaiseInOut("Cannot open the output file", path, errno);
+  RemoveStaleJournal(folder, info.st_ino);
   // Locked before it has a name, so that nobody writes to it until it is durable.
   if (TryLock(held.Get()) != LockTry::Taken) RaiseInOut("Cannot lock the output file", path, errno);
   {
@@ -398,7 +557,7 @@ bool CreateWhole(const std::string& path, const std::string& text, Waiting& wait
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno == EEXIST) return false;
     if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-      return CreateInPlace(path, text, waiting);
+      return CreateInPlace(path, text, notices);
     }
     RaiseInOut("Cannot open the output file", path, errno);
   }
@@ -409,7 +568,36 @@ bool CreateWhole(const std::string& path, const std::string& text, Waiting& wait
   const bool removed = NamesTheFile(path, held.Get()) && ::unlink(path.c_str()) == 0;
   if (removed) SyncFolder(folder);
   Raise("Cannot write the output file", path,
-        Cause(code) + (removed ? "" : "; the new file could not be removed again"), code);
+        Cause(code) + (removed ? "" : "; the new file could not be removed again"));
+}
+
+// Refuses a file of one of the kernel's pseudo file systems (/proc, /sys and
+// the like): what is written there is a command to the kernel, which no
+// journal can take back.
+void RefusePseudoFileSystem(int fd, const std::string& path) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) RaiseInOut("Cannot open the output file", path, errno);
+  const char* name = nullptr;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC: name = "proc"; break;
+    case SYSFS_MAGIC: name = "sysfs"; break;
+    case DEBUGFS_MAGIC: name = "debugfs"; break;
+    case TRACEFS_MAGIC: name = "tracefs"; break;
+    case SECURITYFS_MAGIC: name = "securityfs"; break;
+    case CGROUP_SUPER_MAGIC: name = "cgroup"; break;
+    case CGROUP2_SUPER_MAGIC: name = "cgroup2"; break;
+    case BPF_FS_MAGIC: name = "bpf"; break;
+    case PSTOREFS_MAGIC: name = "pstore"; break;
+    case EFIVARFS_MAGIC: name = "efivarfs"; break;
+    case SELINUX_MAGIC: name = "selinuxfs"; break;
+    case SMACK_MAGIC: name = "smackfs"; break;
+    case BINFMTFS_MAGIC: name = "binfmt_misc"; break;
+    case kConfigFsMagic: name = "configfs"; break;
+    default: return;
+  }
+  Raise("Cannot open the output file", path,
+        std::string("a file of the kernel's ") + name +
+            " file system, where a report could not be taken back; nothing was written");
 }
 
 [[noreturn]] void RaiseCannotOpen(const std::string& path, int code) {
@@ -424,15 +612,13 @@ bool CreateWhole(const std::string& path, const std::string& text, Waiting& wait
                      ? " (the file may be written but not read, so its end-of-text mark cannot be "
                        "checked; nothing was written)"
                      : " (the file only takes appended bytes, so a report that fails half-way "
-                       "could not be taken back; nothing was written)"),
-            code);
+                       "could not be taken back; nothing was written)"));
     }
   }
   if (code == ENOENT) {
     struct stat link;
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      Raise("Cannot open the output file", path, Cause(code) + " (a symbolic link to a missing file)",
-            code);
+      Raise("Cannot open the output file", path, Cause(code) + " (a symbolic link to a missing file)");
     }
   }
   RaiseInOut("Cannot open the output file", path, code);
@@ -454,16 +640,14 @@ FileDescriptor OpenExisting(const std::string& path) {
 }  // namespace
 
 std::string JournalPath(const std::string& path) {
-  std::string named = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    named = resolved;
-    std::free(resolved);
-  }
-  return named + kJournalSuffix;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) RaiseInOut("Cannot open the output file", path, errno);
+  return JournalIn(FolderOf(path), info.st_ino);
 }
 
-void AppendToFile(const std::string& path, const std::string& text, const WaitNotice& onWait) {
-  Waiting waiting{onWait};
+void AppendToFile(const std::string& path, const std::string& text, const WaitNotice& onWait,
+                  const WarningNotice& onWarning) {
+  Notices notices{onWait, onWarning};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // A FIFO is opened for writing alone: with no reader this fails at once
     // (ENXIO) instead of filling a pipe that nobody empties, and a reader
@@ -472,7 +656,7 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
     const bool fifo = ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
     FileDescriptor held = fifo ? FileDescriptor() : OpenExisting(path);
     if (!held.IsOpen() && !fifo) {
-      if (CreateWhole(path, text, waiting)) return;
+      if (CreateWhole(path, text, notices)) return;
       continue;  // another run made it first: append to that one
     }
     if (!fifo && ::fstat(held.Get(), &info) != 0) RaiseInOut("Cannot open the output file", path, errno);
@@ -481,7 +665,7 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
       FileDescriptor out(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
       if (!out.IsOpen()) {
         const int code = errno;
-        if (code == ENXIO) Raise("Cannot open the output file", path, "a FIFO that no program reads", code);
+        if (code == ENXIO) Raise("Cannot open the output file", path, "a FIFO that no program reads");
         RaiseInOut("Cannot open the output file", path, code);
       }
       WritePlain(std::move(out), path, text);
@@ -492,49 +676,41 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
       return;
     }
     if (!S_ISREG(info.st_mode)) {
-      Raise("Cannot open the output file", path, "neither a regular file, a FIFO nor a character device",
-            EINVAL);
+      Raise("Cannot open the output file", path, "neither a regular file, a FIFO nor a character device");
     }
-    LockWaiting(held.Get(), path, waiting);
+    RefusePseudoFileSystem(held.Get(), path);
+    LockWaiting(held.Get(), path, notices);
     if (!NamesTheFile(path, held.Get())) continue;  // removed or replaced meanwhile
-    AppendLocked(path, held, text, false);
+    AppendLocked(path, held, text, false, notices.onWarning);
     return;
   }
-  Raise("Cannot open the output file", path, "the file kept being replaced", EAGAIN);
+  Raise("Cannot open the output file", path, "the file kept being replaced");
 }
 
 std::string RecoverFile(const std::string& path, const WaitNotice& onWait) {
-  Waiting waiting{onWait};
+  Notices notices{onWait, {}};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     struct stat named;
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
       return "Nothing to recover: " + ShownPath(path) + " is not a regular file";
     }
     FileDescriptor held = OpenExisting(path);
-    if (!held.IsOpen()) {
-      // A journal beside a file that is gone has nothing left to put back.
-      const std::string journalPath = JournalPath(path);
-      if (::unlink(journalPath.c_str()) == 0) {
-        if (!SyncFolder(Folder(journalPath))) RaiseInOut("Cannot remove the journal", journalPath, errno);
-        return "Removed the journal " + ShownPath(journalPath) + " of a file that no longer exists";
-      }
-      if (errno != ENOENT) RaiseInOut("Cannot remove the journal", journalPath, errno);
-      return "Nothing to recover: " + ShownPath(path) + " does not exist";
-    }
+    if (!held.IsOpen()) return "Nothing to recover: " + ShownPath(path) + " does not exist";
     struct stat info;
     if (::fstat(held.Get(), &info) != 0) RaiseInOut("Cannot open the output file", path, errno);
     if (!S_ISREG(info.st_mode)) return "Nothing to recover: " + ShownPath(path) + " is not a regular file";
-    LockWaiting(held.Get(), path, waiting);
+    LockWaiting(held.Get(), path, notices);
     if (!NamesTheFile(path, held.Get())) continue;
-    switch (RecoverLocked(held.Get(), path, JournalPath(path))) {
+    switch (RecoverLocked(held.Get(), path, FolderOf(path))) {
       case Recovery::NoJournal: return "Nothing to recover in " + ShownPath(path);
       case Recovery::Restored:
         return "Put " + ShownPath(path) + " back as it was before an interrupted run";
-      case Recovery::Dropped:
-        return "Removed the journal of " + ShownPath(path) + ", which had not changed it";
+      case Recovery::Stale:
+        return "Removed the journal of an earlier file that had the inode of " + ShownPath(path) +
+               ", which it did not change";
     }
   }
-  Raise("Cannot open the output file", path, "the file kept being replaced", EAGAIN);
+  Raise("Cannot open the output file", path, "the file kept being replaced");
 }
 
 }  // namespace vantrel

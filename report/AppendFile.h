@@ -12,25 +12,28 @@
 //   file is changed, its old length and the bytes the report replaces are kept
 //   durably in a rollback journal beside it (JournalPath); the journal is
 //   removed once the report is durable. A run, or RecoverFile, that finds a
-//   journal puts the file back first.
+//   journal puts the file back first, when the journal is trusted (a regular
+//   file of this user, the file's owner or root), whole (CRC-64) and written
+//   for this very file; otherwise it fails and leaves both alone, except for
+//   the journal of an earlier file with the same inode, which it removes.
 // - Every failure raises EInOutError naming the file and the cause, with the
 //   file as it was (or, when putting it back failed too, recoverable from the
 //   journal, which the message says).
 #pragma once
 
-#include <functional>
 #include <string>
 
-namespace vantrel {
+#include "base/Notices.h"
 
-// Told once, when a run has to wait for another one's lock.
-using WaitNotice = std::function<void(const std::string&)>;
+namespace vantrel {
 
 // How long a run waits for another run's lock before it gives up.
 constexpr int kLockWaitSeconds = 10;
 
-// The rollback journal kept beside the output file while it is changed: the
-// file's name (symbolic links resolved) followed by ".vantrel-journal".
+// The rollback journal kept while the output file is changed: in the folder
+// that holds the file (symbolic links resolved), named from the file's inode,
+// so that every hard link in that folder finds the same journal:
+// "vantrel-journal-<inode>". Raises EInOutError when nothing has the name.
 std::string JournalPath(const std::string& path);
 
 // Appends text to the file at path, creating the file when it does not
@@ -38,12 +41,16 @@ std::string JournalPath(const std::string& path);
 // the text replaces the first such byte and everything after it. A FIFO with
 // a reader and a device are written to plainly. On any failure the file is
 // left as it was (a file created here does not appear) and EInOutError is
-// raised.
-void AppendToFile(const std::string& path, const std::string& text, const WaitNotice& onWait = {});
+// raised; so is it for a file of a pseudo file system such as /proc or /sys,
+// before anything is written.
+void AppendToFile(const std::string& path, const std::string& text, const WaitNotice& onWait = {},
+                  const WarningNotice& onWarning = {});
 
 // Puts the file at path back as it was before an interrupted run, when a
 // journal says it has to, and removes the journal. Returns what was done, as
-// a line for the user. Raises EInOutError on failure.
+// a line for the user. Raises EInOutError on failure, and when the journal
+// cannot be used (another user's, damaged, not a regular file, written before
+// another program changed the file), leaving the file and the journal alone.
 std::string RecoverFile(const std::string& path, const WaitNotice& onWait = {});
 
 }  // namespace vantrel

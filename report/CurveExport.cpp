@@ -1,7 +1,7 @@
 #include "report/CurveExport.h"
 
 #include "base/Version.h"
-#include "report/NumberText.h"
+#include "base/OutputText.h"
 #include "report/TableExport.h"
 
 namespace vantrel {
@@ -20,16 +20,6 @@ std::string JsonValues(const CurveValues& values) {
     text += ValueText(values[g], "null");
   }
   return text + ']';
-}
-
-// One line of a table from its fields.
-std::string Row(std::initializer_list<std::string> fields, char separator) {
-  std::string line;
-  for (const std::string& field : fields) {
-    if (&field != fields.begin()) line += separator;
-    line += field;
-  }
-  return line + '\n';
 }
 
 }  // namespace
@@ -57,12 +47,11 @@ std::string CurveJson(const RarefactionCurve& curve, const std::string& inputNam
 }
 
 std::string CurveTable(const RarefactionCurve& curve, char separator) {
-  std::string text = Row({"population", "g", "Pb", "sePb", "private"}, separator);
+  std::string text = DelimitedRow({"population", "g", "Pb", "sePb", "private"}, separator);
   for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
     const PopulationCurve& population = curve.Populations[p];
-    const std::string name = DelimitedField(population.Name, separator);
     for (int32_t g = 1; g <= curve.LargestSize; ++g) {
-      text += Row({name, std::to_string(g), ValueText(population.Pb[g], ""),
+      text += DelimitedRow({population.Name, std::to_string(g), ValueText(population.Pb[g], ""),
                    ValueText(population.SePb[g], ""), ValueText(population.Private[g], "")},
                   separator);
     }
@@ -71,9 +60,9 @@ std::string CurveTable(const RarefactionCurve& curve, char separator) {
 }
 
 std::string PooledCurveTable(const RarefactionCurve& curve, char separator) {
-  std::string text = Row({"g", "RT", "RS", "RST"}, separator);
+  std::string text = DelimitedRow({"g", "RT", "RS", "RST"}, separator);
   for (int32_t g = 1; g <= curve.LargestSize; ++g) {
-    text += Row({std::to_string(g), ValueText(curve.RT[g], ""), ValueText(curve.RS[g], ""),
+    text += DelimitedRow({std::to_string(g), ValueText(curve.RT[g], ""), ValueText(curve.RS[g], ""),
                  ValueText(curve.RST[g], "")},
                 separator);
   }
@@ -90,6 +79,10 @@ std::vector<FileText> CurveFiles(const RarefactionCurve& curve, const std::strin
 
 void WriteCurve(const RarefactionCurve& curve, const std::string& path, const std::string& inputName) {
   WriteFilesWhole(CurveFiles(curve, path, inputName));
+}
+
+void CurveOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
+  WriteCurve(*products.curve, path_, products.inputName);
 }
 
 }  // namespace vantrel

@@ -2,14 +2,17 @@
 // (TSV) or commas (CSV) with the pooled values in a second file. Numbers
 // are written in their shortest exact form; a value that the curve does
 // not define is null in JSON and an empty cell in a table. Files are
-// written whole or not at all (report/WholeFiles.h).
+// written whole or not at all (base/WholeFiles.h).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/CurveValues.h"
-#include "report/WholeFiles.h"
+#include "analysis/Output.h"
+#include "base/WholeFiles.h"
 
 namespace vantrel {
 
@@ -34,5 +37,16 @@ std::vector<FileText> CurveFiles(const RarefactionCurve& curve, const std::strin
 
 // Writes those files, all whole or none.
 void WriteCurve(const RarefactionCurve& curve, const std::string& path, const std::string& inputName);
+
+// The curve files as an output of a run: the whole curve.
+class CurveOutput final : public Output {
+ public:
+  explicit CurveOutput(std::string path) : path_(std::move(path)) {}
+  OutputNeeds Needs() const override { return {CurveExtent::Whole, false, std::nullopt}; }
+  void Write(const RunProducts& products, const OutputNotes& notes) const override;
+
+ private:
+  std::string path_;
+};
 
 }  // namespace vantrel

@@ -56,8 +56,13 @@ std::string ReportText(const Results& results) {
   return text;
 }
 
-void WriteReport(const Results& results, const std::string& path, const WaitNotice& onWait) {
-  AppendToFile(path, ReportText(results), onWait);
+void WriteReport(const Results& results, const std::string& path, const WaitNotice& onWait,
+                 const WarningNotice& onWarning) {
+  AppendToFile(path, ReportText(results), onWait, onWarning);
+}
+
+void ReportOutput::Write(const RunProducts& products, const OutputNotes& notes) const {
+  WriteReport(products.results, path_, notes.wait, notes.warning);
 }
 
 }  // namespace vantrel

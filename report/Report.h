@@ -6,7 +6,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
+#include "analysis/Output.h"
 #include "analysis/Results.h"
 #include "report/AppendFile.h"
 
@@ -17,7 +19,19 @@ namespace vantrel {
 std::string ReportText(const Results& results);
 
 // Appends the report of these results to the file at path (AppendFile.h);
-// a wait for another run's lock is told through onWait.
-void WriteReport(const Results& results, const std::string& path, const WaitNotice& onWait = {});
+// a wait for another run's lock is told through onWait, a report written
+// without a journal through onWarning.
+void WriteReport(const Results& results, const std::string& path, const WaitNotice& onWait = {},
+                 const WarningNotice& onWarning = {});
+
+// The report as an output of a run: appended to the file at path.
+class ReportOutput final : public Output {
+ public:
+  explicit ReportOutput(std::string path) : path_(std::move(path)) {}
+  void Write(const RunProducts& products, const OutputNotes& notes) const override;
+
+ private:
+  std::string path_;
+};
 
 }  // namespace vantrel

@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "base/Errors.h"
+#include "base/Shown.h"
 #include "base/Version.h"
 #include "analysis/Statistics.h"
-#include "report/NumberText.h"
+#include "base/OutputText.h"
 
 namespace vantrel {
 namespace {
@@ -109,16 +110,6 @@ std::string JsonObject(std::string members, const NamedValues& values) {
   return "{" + members + "}";
 }
 
-// Joins the fields of one row of a delimited file.
-std::string Row(const std::vector<std::string>& fields, char separator) {
-  std::string row;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) row += separator;
-    row += DelimitedField(fields[i], separator);
-  }
-  return row + '\n';
-}
-
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   if (text.size() < end.size()) return false;
   text.remove_prefix(text.size() - end.size());
@@ -142,9 +133,7 @@ std::optional<TableFileFormat> TableFileFormatOf(const std::string& path) {
 TableFileFormat RequiredTableFileFormat(const std::string& path, const std::string& kind) {
   const std::optional<TableFileFormat> format = TableFileFormatOf(path);
   if (!format) {
-    throw EInOutError("Cannot write the file '" + path + "': a " + kind +
-                          " file name ends in .json, .tsv or .csv",
-                      EINVAL);
+    throw EInOutError(CannotText("write", path, "a " + kind + " file name ends in .json, .tsv or .csv"));
   }
   return *format;
 }
@@ -205,7 +194,7 @@ std::string PopulationTableText(const Results& results, char separator,
       }
     }
   }
-  std::string text = Row(header, separator);
+  std::string text = DelimitedRow(header, separator);
   for (int32_t p = 1; p <= results.NbPop; ++p) {
     std::vector<std::string> fields = {results.PopulationNames[p]};
     std::size_t i = 0;
@@ -213,7 +202,7 @@ std::string PopulationTableText(const Results& results, char separator,
       fields.push_back(value.second);
       if (bootstrap) AddIntervalCells(fields, bootstrap->populations[p - 1][i++]);
     }
-    text += Row(fields, separator);
+    text += DelimitedRow(fields, separator);
   }
   return text;
 }
@@ -222,10 +211,10 @@ std::string TotalsTableText(const Results& results, char separator, const Export
   std::vector<std::string> header = {"statistic", "value"};
   if (context.jackknife) header.insert(header.end(), {"se_jackknife", "bias_jackknife"});
   if (context.bootstrap) header.insert(header.end(), {"se_boot", "lo_boot", "hi_boot"});
-  std::string text = Row(header, separator);
+  std::string text = DelimitedRow(header, separator);
   std::vector<std::string> size = {"rarefaction_size", std::to_string(results.RarefactionSize)};
   size.resize(header.size());
-  text += Row(size, separator);
+  text += DelimitedRow(size, separator);
   std::size_t i = 0;
   for (const auto& [name, value] : Totals(results)) {
     std::vector<std::string> fields = {std::string(name), value};
@@ -236,7 +225,7 @@ std::string TotalsTableText(const Results& results, char separator, const Export
     }
     if (context.bootstrap) AddIntervalCells(fields, context.bootstrap->totals[i]);
     ++i;
-    text += Row(fields, separator);
+    text += DelimitedRow(fields, separator);
   }
   return text;
 }
@@ -257,6 +246,17 @@ void WriteTableFiles(const Results& results, const std::vector<std::string>& pat
     for (FileText& file : TableFiles(results, path, context)) files.push_back(std::move(file));
   }
   WriteFilesWhole(files);
+}
+
+OutputNeeds TableOutput::Needs() const {
+  return {CurveExtent::AtRarefactionSize, jackknife_, bootstrap_};
+}
+
+void TableOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
+  WriteTableFiles(products.results, paths_,
+                  {products.inputName, products.warnings, products.jackknife ? &*products.jackknife : nullptr,
+                   products.bootstrap ? &*products.bootstrap : nullptr,
+                   products.curve ? &*products.curve : nullptr});
 }
 
 }  // namespace vantrel

@@ -6,13 +6,15 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/Bootstrap.h"
 #include "analysis/Jackknife.h"
+#include "analysis/Output.h"
 #include "analysis/Results.h"
 #include "base/CurveValues.h"
-#include "report/WholeFiles.h"
+#include "base/WholeFiles.h"
 
 namespace vantrel {
 
@@ -66,8 +68,24 @@ std::string TotalsTableText(const Results& results, char separator,
 std::vector<FileText> TableFiles(const Results& results, const std::string& path,
                                  const ExportContext& context);
 
-// Writes the table files of every name, all whole or none (report/WholeFiles.h).
+// Writes the table files of every name, all whole or none (base/WholeFiles.h).
 void WriteTableFiles(const Results& results, const std::vector<std::string>& paths,
                      const ExportContext& context);
+
+// The table files as an output of a run: every name's files, all whole or
+// none, with the rarefaction curve's values at n and, as asked, the
+// jackknife and the bootstrap.
+class TableOutput final : public Output {
+ public:
+  TableOutput(std::vector<std::string> paths, bool jackknife, std::optional<BootstrapOptions> bootstrap)
+      : paths_(std::move(paths)), jackknife_(jackknife), bootstrap_(bootstrap) {}
+  OutputNeeds Needs() const override;
+  void Write(const RunProducts& products, const OutputNotes& notes) const override;
+
+ private:
+  std::vector<std::string> paths_;
+  bool jackknife_;
+  std::optional<BootstrapOptions> bootstrap_;
+};
 
 }  // namespace vantrel

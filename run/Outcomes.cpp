@@ -1,15 +1,18 @@
 #include "run/Outcomes.h"
 
+#include <array>
+#include <cstddef>
 #include <new>
 
 namespace vantrel {
 namespace {
 
-constexpr OutcomeRow kOutcomes[] = {
+constexpr std::array<OutcomeRow, 15> kOutcomes = {{
     {RunOutcome::Completed, Notice::StatusLine, "", 0,
      "the report was appended (and the table files written)"},
+    {RunOutcome::WrongArguments, Notice::FailureReport, "", 1, "wrong arguments"},
     {RunOutcome::FilesNotChosen, Notice::ErrorBox,
-     "You must select an input and an output file before run analysis.", 1, "wrong arguments"},
+     "You must select an input and an output file before run analysis.", 1, ""},
     {RunOutcome::ArgumentRefused, Notice::FailureReport, "", 1,
      "an option that the table does not allow"},
     {RunOutcome::InputNotFound, Notice::ErrorBox,
@@ -33,18 +36,22 @@ constexpr OutcomeRow kOutcomes[] = {
      "any other failure"},
     {RunOutcome::Interrupted, Notice::FailureReport, "", 130,
      "interrupted (Ctrl-C) before anything was written"},
-};
+}};
+
+// Row k is the row of outcome k, for every outcome.
+constexpr bool EveryOutcomeInItsRow() {
+  for (std::size_t k = 0; k < kOutcomes.size(); ++k) {
+    if (static_cast<std::size_t>(kOutcomes[k].outcome) != k) return false;
+  }
+  return kOutcomes.back().outcome == RunOutcome::Interrupted;
+}
+static_assert(EveryOutcomeInItsRow());
 
 }  // namespace
 
 std::span<const OutcomeRow> Outcomes() { return kOutcomes; }
 
-const OutcomeRow& RowOf(RunOutcome outcome) {
-  for (const OutcomeRow& row : kOutcomes) {
-    if (row.outcome == outcome) return row;
-  }
-  return kOutcomes[std::size(kOutcomes) - 2];  // every outcome has its row: tested
-}
+const OutcomeRow& RowOf(RunOutcome outcome) { return kOutcomes[static_cast<std::size_t>(outcome)]; }
 
 RunOutcome ClassifyFailure(const std::exception& failure) {
   if (const auto* own = dynamic_cast<const Exception*>(&failure)) return own->Outcome();

@@ -25,7 +25,7 @@ struct OutcomeRow {
   Notice notice;
   const char* boxText;  // the error box's text, for Notice::ErrorBox
   int exitStatus;
-  const char* meaning;  // for the exit statuses listed by --help
+  const char* meaning;  // for the exit statuses listed by --help; empty for the window's alone
 };
 
 std::span<const OutcomeRow> Outcomes();

@@ -1,15 +1,23 @@
 #include "run/RunCommand.h"
 
-#include "analysis/AnalysisData.h"
-#include "analysis/Jackknife.h"
-#include "analysis/RarefactionCurve.h"
+#include <new>
+#include <utility>
+
+#include "analysis/ComputeProducts.h"
+#include "analysis/Parallel.h"
 #include "input/TableReader.h"
-#include "report/CurveExport.h"
-#include "report/Report.h"
-#include "report/TableExport.h"
-#include "run/Warnings.h"
 
 namespace vantrel {
+namespace {
+
+// What every output of the request needs, together.
+OutputNeeds NeedsOf(const RunRequest& request) {
+  OutputNeeds needs;
+  for (const auto& output : request.outputs) needs = Combined(needs, output->Needs());
+  return needs;
+}
+
+}  // namespace
 
 void RunCommand::Notify(const OutcomeRow& row, const std::exception* failure) {
   switch (row.notice) {
@@ -36,48 +44,27 @@ RunResult RunCommand::Fail(const std::exception& failure) {
   return {outcome, failure.what()};
 }
 
-RunResult RunCommand::BitBtnAnalyseClick() {
-  if (InputFileName.empty() || OutputFileName.empty()) {
+RunResult RunCommand::Run(const RunRequest& request) {
+  if (request.inputPath.empty() || request.outputs.empty()) {
     Notify(RowOf(RunOutcome::FilesNotChosen), nullptr);
     return {RunOutcome::FilesNotChosen, ""};
   }
+  SetWorkerThreads(request.workerThreads);
   try {
-    table_ = InputTable();
-    table_ = ReadTable(InputFileName, readOptions);
-    for (const std::string& notice : table_.Notices) ui_.ShowNotice(notice);
-    for (const std::string& warning : table_.Warnings) ui_.ShowWarning(warning);
+    const OutputNeeds needs = NeedsOf(request);
+    InputTable table = ReadTable(request.inputPath, request.readOptions);
+    for (const std::string& notice : table.Notices) ui_.ShowNotice(notice);
+    for (const std::string& warning : table.Warnings) ui_.ShowWarning(warning);
     ui_.ClearStatusText();
-    // The counts are needed after the run only for the intervals, the curve
-    // and the further outputs; otherwise the run takes them over.
-    const bool countsNeeded = jackknife || bootstrap || !curveOutput.empty() ||
-                              !tableOutputs.empty() || resultOutputs;
-    const Results results = countsNeeded ? RunAnalysis(table_) : RunAnalysis(std::move(table_));
-    std::vector<std::string> warnings = table_.Warnings;
-    for (std::string& warning : ResultWarnings(table_, results, InputName(InputFileName))) {
-      ui_.ShowWarning(warning);
-      warnings.push_back(std::move(warning));
-    }
-    std::optional<JackknifeTotals> jackknifeTotals;
-    if (jackknife) jackknifeTotals = Jackknife(table_, results);
-    std::optional<BootstrapSummary> bootstrapSummary;
-    if (bootstrap) bootstrapSummary = Bootstrap(table_, *bootstrap, bootstrapProgress);
-    // The whole curve, computed once, for the curve file and the further
-    // outputs; for the table files alone, its values at n.
-    std::optional<RarefactionCurve> curve;
-    if (!curveOutput.empty() || (resultOutputs && resultOutputsReadTheCurve)) {
-      curve = ComputeRarefactionCurve(table_);
-      if (!curveOutput.empty()) {
-        for (const std::string& warning : curve->Warnings) ui_.ShowWarning("curve: " + warning);
-      }
-    } else if (!tableOutputs.empty()) {
-      curve = ComputeRarefactionCurve(table_, table_.RarefactionSize);
-    }
-    WriteReport(results, OutputFileName, [this](const std::string& line) { ui_.ShowWait(line); });
-    WriteTableFiles(results, tableOutputs,
-                    {InputFileName, warnings, jackknifeTotals ? &*jackknifeTotals : nullptr,
-                     bootstrapSummary ? &*bootstrapSummary : nullptr, curve ? &*curve : nullptr});
-    if (!curveOutput.empty()) WriteCurve(*curve, curveOutput, InputFileName);
-    if (resultOutputs) resultOutputs(table_, results, resultOutputsReadTheCurve ? &*curve : nullptr);
+    const int32_t replicates = needs.bootstrap ? needs.bootstrap->replicates : 0;
+    RunProducts products =
+        ComputeProducts(std::move(table), InputName(request.inputPath), needs,
+                        [this](const std::string& warning) { ui_.ShowWarning(warning); },
+                        [this, replicates](int32_t done) { ui_.ShowProgress(done, replicates); });
+    products.inputName = request.inputPath;
+    const OutputNotes notes{[this](const std::string& line) { ui_.ShowWait(line); },
+                            [this](const std::string& warning) { ui_.ShowWarning(warning); }};
+    for (const auto& output : request.outputs) output->Write(products, notes);
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.
     return Fail(EOutOfMemory("Out of memory"));

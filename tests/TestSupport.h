@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <iterator>
 #include <random>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "analysis/AnalysisData.h"
+#include "report/Report.h"
 #include "run/RunCommand.h"
 
 // Checks that a statement throws exactly this type with exactly this message.
@@ -128,7 +130,8 @@ std::string InputFileText(int32_t nbAll, int32_t nbPop, int32_t rarefactionSize,
 }
 
 // The 3 x 3 table used throughout: alleles by rows, populations by columns,
-// rarefied to 2 genes.
+// rarefied to 2 genes; and the same table as a native file's text.
+inline const std::string kThreeByThreeText = "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n";
 inline InputTable ThreeByThree() { return TableData({{2, 0, 1}, {1, 3, 1}, {1, 1, 0}}, 2); }
 
 // Three populations of two alleles: (5, 5), (10, 0) and (0, 10).
@@ -173,6 +176,16 @@ inline std::vector<std::vector<double>> CountsByPopulation(const InputTable& tab
     for (int32_t a = 1; a <= table.NbAll; ++a) populations.back().push_back(table.Counts[a][p]);
   }
   return populations;
+}
+
+// A request for the report of input in output, as the window makes it.
+inline RunRequest ReportRequest(const std::string& input, const std::string& output,
+                                const ReadOptions& options = {}) {
+  RunRequest request;
+  request.inputPath = input;
+  request.readOptions = options;
+  request.outputs.push_back(std::make_shared<ReportOutput>(output));
+  return request;
 }
 
 // A user interface that records what the run command shows.

@@ -13,12 +13,12 @@ declare -A allowed=(
   [base]="base/"
   [analysis]="base/ analysis/"
   [input]="base/ input/"
-  [report]="base/ report/ analysis/Results.h analysis/Statistics.h analysis/Jackknife.h analysis/Bootstrap.h"
-  [figures]="base/ figures/ analysis/Results.h"
+  [report]="base/ report/ analysis/Results.h analysis/Statistics.h analysis/Jackknife.h analysis/Bootstrap.h analysis/Output.h"
+  [figures]="base/ figures/ analysis/Results.h analysis/Output.h"
   [run]="base/ analysis/ input/ report/ run/"
   [app]="base/ analysis/ input/ report/ run/ figures/ app/"
 )
-window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp"
+window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp app/OpenedFiles.h app/OpenedFiles.cpp"
 
 for folder in "${!allowed[@]}"; do
   for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.h.in; do

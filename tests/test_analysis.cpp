@@ -5,8 +5,10 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <string_view>
 
 #include "TestSupport.h"
+#include "analysis/Statistics.h"
 #include "base/Errors.h"
 #include "analysis/RunSequence.h"
 #include "analysis/Stages.h"
@@ -32,7 +34,8 @@ constexpr const char* kAllStages = "ComputeHkVariance";
 // Creates the result arrays and runs the literal stages of the run sequence
 // up to and including the named one.
 AnalysisData& RunStages(AnalysisData& data, const char* last) {
-  const std::size_t end = StageIndex(last) + 1;
+  std::size_t end = 1;
+  while (end <= std::size(kRunSequence) && std::string_view(kRunSequence[end - 1].name) != last) ++end;
   EXPECT_LE(end, std::size(kRunSequence)) << last;
   data.CreateResultArrays();
   for (std::size_t i = 0; i < end; ++i) kRunSequence[i].Run(data, Engine::Literal);
@@ -344,7 +347,7 @@ TEST(RunSequence, RunsAreIndependentOfEachOther) {
   for (const auto& field : kPopulationFields) {
     EXPECT_EQ(first.*field.member, second.*field.member) << field.name;
   }
-  for (const auto& field : kScalarFields) EXPECT_EQ(first.*field.member, second.*field.member);
+  for (const TotalStatistic& total : kTotalStatistics) EXPECT_EQ(total.of(first), total.of(second)) << total.name;
   EXPECT_EQ((std::vector<std::string>{"", "1", "2", "3"}), first.PopulationNames);
 }
 

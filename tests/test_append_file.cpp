@@ -14,12 +14,15 @@
 #include <chrono>
 #include <cinttypes>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
 #include <thread>
 
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
-#include "base/ShownPath.h"
+#include "base/Shown.h"
 
 namespace vantrel {
 namespace {
@@ -40,17 +43,20 @@ std::string FailureOf(Statement statement) {
   return "";
 }
 
-// A journal as docs/robustness.md describes it, written by hand.
-std::string JournalText(std::uint64_t inode, long long length, long long offset,
-                        const std::string& bytes) {
-  std::string body = "VANTREL ROLLBACK JOURNAL 1\ninode " + std::to_string(inode) + "\nlength " +
-                     std::to_string(length) + "\noffset " + std::to_string(offset) + "\nbytes " +
-                     std::to_string(bytes.size()) + "\n" + bytes + "\n";
-  std::uint64_t sum = 14695981039346656037ull;
-  for (unsigned char c : body) sum = (sum ^ c) * 1099511628211ull;
-  char line[32];
-  std::snprintf(line, sizeof line, "sum %016" PRIx64 "\n", sum);
-  return body + line;
+// CRC-64/XZ, bit by bit.
+std::uint64_t Crc64(const std::string& text) {
+  std::uint64_t crc = ~0ull;
+  for (unsigned char c : text) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xC96C5795D7870F42ull & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+std::string Hex(std::uint64_t value) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016" PRIx64, value);
+  return digits;
 }
 
 std::uint64_t InodeOf(const std::string& path) {
@@ -58,6 +64,49 @@ std::uint64_t InodeOf(const std::string& path) {
   ::stat(path.c_str(), &info);
   return info.st_ino;
 }
+
+// The file's birth time as the journal records it.
+std::string BornOf(const std::string& path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0) {
+    return "unknown";
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%09u", static_cast<long long>(info.stx_btime.tv_sec),
+                info.stx_btime.tv_nsec);
+  return text;
+}
+
+// A journal as docs/robustness.md describes it, written by hand, of a run
+// that started on the file at path when it held before and wrote its report
+// at offset.
+std::string JournalFor(const std::string& path, const std::string& before, std::size_t offset,
+                       const std::string& born) {
+  const std::size_t from = offset > 128 ? offset - 128 : 0;
+  const std::string body = "VANTREL ROLLBACK JOURNAL 2\ninode " + std::to_string(InodeOf(path)) +
+                           "\nborn " + born + "\nlength " + std::to_string(before.size()) +
+                           "\noffset " + std::to_string(offset) + "\ncontext " +
+                           Hex(Crc64(before.substr(from, offset - from))) + "\nbytes " +
+                           std::to_string(before.size() - offset) + "\n" + before.substr(offset) + "\n";
+  return body + "sum " + Hex(Crc64(body)) + "\n";
+}
+
+std::string JournalFor(const std::string& path, const std::string& before, std::size_t offset) {
+  return JournalFor(path, before, offset, BornOf(path));
+}
+
+// The output file left by a run that died half-way through its report, with
+// its journal: "earlier" followed by an end-of-text mark and a tail, the
+// report begun over the mark.
+struct TornRun {
+  std::string path, before = "earlier\x1A" "tail";
+  explicit TornRun(const std::string& output) : path(output) {
+    WriteFile(path, "earlierHALF A REPO");
+    WriteFile(JournalPath(path), JournalFor(path, before, 7));
+  }
+};
+
+TEST(Crc64, GivesTheCheckValue) { EXPECT_EQ(0x995DC9BBDF1939FAull, Crc64("123456789")); }
 
 TEST(AppendToFile, AppendsAfterTheLastByte) {
   TempDir dir;
@@ -94,7 +143,6 @@ TEST(AppendToFile, LeavesTheFileAsItWasOnFailure) {
   try {
     AppendToFile(dir.File("missing-folder/out.txt"), "REPORT");
   } catch (const EInOutError& failure) {
-    EXPECT_EQ(ENOENT, failure.ErrorCode());
     EXPECT_NE(std::string::npos, std::string(failure.what()).find("No such file or directory"));
   }
   EXPECT_THROW(AppendToFile("/dev/full", "REPORT"), EInOutError);
@@ -121,7 +169,7 @@ TEST(AppendToFile, LeavesNoJournalBehind) {
   AppendToFile(path, "REPORT");
   EXPECT_EQ("earlierREPORT", ReadFile(path));
   EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
-  EXPECT_EQ(path + ".vantrel-journal", JournalPath(path));
+  EXPECT_EQ(dir.File("vantrel-journal-" + std::to_string(InodeOf(path))), JournalPath(path));
   EXPECT_EQ("Nothing to recover in " + ShownPath(path), RecoverFile(path));
 }
 
@@ -129,69 +177,132 @@ TEST(AppendToFile, LeavesNoJournalBehind) {
 // or RecoverFile, puts the file back first.
 TEST(AppendToFile, PutsTheFileBackFromAJournalFirst) {
   TempDir dir;
-  const std::string path = dir.File("out.txt");
-  const std::string before = "earlier\x1A" "tail";
-  WriteFile(path, "earlierHALF A REPO");  // the dead run's half report over the tail
-  WriteFile(JournalPath(path), JournalText(InodeOf(path), before.size(), 7, "\x1A" "tail"));
-  AppendToFile(path, "REPORT");
-  EXPECT_EQ("earlierREPORT", ReadFile(path));
-  EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
+  const TornRun torn(dir.File("out.txt"));
+  AppendToFile(torn.path, "REPORT");
+  EXPECT_EQ("earlierREPORT", ReadFile(torn.path));
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(torn.path)));
 
-  WriteFile(path, "earlierHALF A REPO");
-  WriteFile(JournalPath(path), JournalText(InodeOf(path), before.size(), 7, "\x1A" "tail"));
-  EXPECT_EQ("Put " + ShownPath(path) + " back as it was before an interrupted run", RecoverFile(path));
-  EXPECT_EQ(before, ReadFile(path));
-  EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
+  TornRun again(torn.path);
+  EXPECT_EQ("Put " + ShownPath(torn.path) + " back as it was before an interrupted run",
+            RecoverFile(torn.path));
+  EXPECT_EQ(torn.before, ReadFile(torn.path));
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(torn.path)));
   // Recovering twice changes nothing.
-  EXPECT_EQ("Nothing to recover in " + ShownPath(path), RecoverFile(path));
-  EXPECT_EQ(before, ReadFile(path));
+  EXPECT_EQ("Nothing to recover in " + ShownPath(torn.path), RecoverFile(torn.path));
+  EXPECT_EQ(torn.before, ReadFile(torn.path));
 
   // A plain append cut short: the journal holds the old length only.
-  WriteFile(path, "earlierPARTIAL");
-  WriteFile(JournalPath(path), JournalText(InodeOf(path), 7, 7, ""));
-  RecoverFile(path);
-  EXPECT_EQ("earlier", ReadFile(path));
+  WriteFile(torn.path, "earlierPARTIAL");
+  WriteFile(JournalPath(torn.path), JournalFor(torn.path, "earlier", 7));
+  RecoverFile(torn.path);
+  EXPECT_EQ("earlier", ReadFile(torn.path));
+  EXPECT_EQ("Nothing to recover: " + ShownPath(dir.File("gone.txt")) + " does not exist",
+            RecoverFile(dir.File("gone.txt")));
 }
 
-// A journal that is incomplete (the run died while writing it, before it
-// touched the file), or written for another file, is removed and nothing else.
-TEST(AppendToFile, DropsAJournalThatIsIncompleteOrOfAnotherFile) {
+// The journal belongs to the file, not to its name: a run through a hard
+// link in the same folder finds the journal of a run through the other name.
+TEST(AppendToFile, AHardLinkFindsTheSameJournal) {
+  TempDir dir;
+  const TornRun torn(dir.File("A.txt"));
+  std::filesystem::create_hard_link(torn.path, dir.File("H.txt"));
+  EXPECT_EQ(JournalPath(torn.path), JournalPath(dir.File("H.txt")));
+  AppendToFile(dir.File("H.txt"), "REPORT");
+  EXPECT_EQ("earlierREPORT", ReadFile(torn.path));
+  EXPECT_EQ("Nothing to recover in " + ShownPath(torn.path), RecoverFile(torn.path));
+  EXPECT_EQ((std::set<std::string>{"A.txt", "H.txt"}), testing::FolderNames(dir.File("")));
+}
+
+// Whatever stands under the journal's name and cannot be used as this file's
+// journal is neither used nor removed: the run and RecoverFile fail, saying
+// why, and the file stays as it is. (A FIFO there: in test_robustness, where
+// a run that waits for it is killed instead of hanging the test.)
+TEST(AppendToFile, KeepsAndReportsAJournalItCannotUse) {
+  const struct Case {
+    const char* name;
+    std::function<void(const TornRun&, const std::string& journal)> plant;
+    std::string why;  // after "Cannot use the journal '…': "; {inode} stands for a wrong inode
+  } cases[] = {
+      {"cut short", [](const TornRun& torn, const std::string& journal) {
+         const std::string whole = JournalFor(torn.path, torn.before, 7);
+         WriteFile(journal, whole.substr(0, whole.size() - 5));
+       }, "it is damaged (its checksum does not match), so {output} cannot be put back from it"},
+      {"not a journal", [](const TornRun&, const std::string& journal) { WriteFile(journal, "someone else's notes"); },
+       "not a Vantrel journal"},
+      {"a symbolic link", [](const TornRun& torn, const std::string& journal) {
+         WriteFile(torn.path + ".elsewhere", JournalFor(torn.path, torn.before, 7));
+         std::filesystem::create_symlink(torn.path + ".elsewhere", journal);
+       }, "not a regular file"},
+      {"a second name of another file", [](const TornRun& torn, const std::string& journal) {
+         WriteFile(torn.path + ".elsewhere", JournalFor(torn.path, torn.before, 7));
+         std::filesystem::create_hard_link(torn.path + ".elsewhere", journal);
+       }, "it has other names (hard links), so it is not trusted"},
+      {"written for another inode", [](const TornRun& torn, const std::string& journal) {
+         WriteFile(torn.path + ".other", "x");
+         WriteFile(journal, JournalFor(torn.path + ".other", torn.before, 7));
+       }, "it was written for another file (inode {inode})"},
+      {"the file changed since by another program", [](const TornRun& torn, const std::string& journal) {
+         WriteFile(torn.path, "EARLIER edited");
+         WriteFile(journal, JournalFor(torn.path, torn.before, 7));
+       }, "the output file {output} no longer holds the text that the journal was written after "
+          "(another program changed it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TornRun torn(dir.File("out.txt"));
+    const std::string journal = JournalPath(torn.path);
+    std::filesystem::remove(journal);
+    c.plant(torn, journal);
+    const std::string output = ReadFile(torn.path);
+    std::string why = c.why;
+    if (why.find("{output}") != std::string::npos) why.replace(why.find("{output}"), 8, ShownPath(torn.path));
+    if (why.find("{inode}") != std::string::npos) {
+      why.replace(why.find("{inode}"), 7, std::to_string(InodeOf(torn.path + ".other")));
+    }
+    const std::string message = "Cannot use the journal " + ShownPath(journal) + ": " + why + "; nothing was written";
+    const auto status = std::filesystem::symlink_status(journal);
+    const std::string kept = std::filesystem::is_regular_file(status) ? ReadFile(journal) : "";
+    EXPECT_EQ(message, FailureOf([&] { AppendToFile(torn.path, "REPORT"); }));
+    EXPECT_EQ(message, FailureOf([&] { RecoverFile(torn.path); }));
+    EXPECT_EQ(output, ReadFile(torn.path));
+    EXPECT_EQ(status.type(), std::filesystem::symlink_status(journal).type());
+    if (std::filesystem::is_regular_file(status)) {
+      EXPECT_EQ(kept, ReadFile(journal));
+    }
+  }
+}
+
+// A journal planted by another user (here given to nobody) is not trusted;
+// one of the output's owner is, even when another user (root) runs.
+TEST(AppendToFile, TrustsOnlyAJournalOfThisUserTheOwnerOrRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  TornRun torn(dir.File("out.txt"));
+  const std::string journal = JournalPath(torn.path);
+  ASSERT_EQ(0, ::chown(journal.c_str(), 65534, 65534));
+  EXPECT_EQ("Cannot use the journal " + ShownPath(journal) +
+                ": it belongs to another user (uid 65534), so it is not trusted; nothing was written",
+            FailureOf([&] { AppendToFile(torn.path, "REPORT"); }));
+  EXPECT_EQ("earlierHALF A REPO", ReadFile(torn.path));
+  ASSERT_EQ(0, ::chown(torn.path.c_str(), 65534, 65534));  // now the output's owner
+  AppendToFile(torn.path, "REPORT");
+  EXPECT_EQ("earlierREPORT", ReadFile(torn.path));
+}
+
+// A journal whose file's birth time is not the output's was left for an
+// earlier file that had the same inode: it is removed, the file untouched.
+TEST(AppendToFile, RemovesTheJournalOfAnEarlierFileWithTheSameInode) {
   TempDir dir;
   const std::string path = dir.File("out.txt");
-  WriteFile(path, "earlier text");
-  const std::string whole = JournalText(InodeOf(path), 3, 1, "ar");
-  for (std::size_t cut : {std::size_t{0}, std::size_t{10}, whole.size() - 1}) {
-    SCOPED_TRACE(cut);
-    WriteFile(JournalPath(path), whole.substr(0, cut));
-    EXPECT_EQ("Removed the journal of " + ShownPath(path) + ", which had not changed it",
-              RecoverFile(path));
-    EXPECT_EQ("earlier text", ReadFile(path));
-    EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
-  }
-  std::string damaged = whole;
-  damaged[damaged.find("ar\n")] = 'X';
-  WriteFile(JournalPath(path), damaged);
-  RecoverFile(path);
-  EXPECT_EQ("earlier text", ReadFile(path));
-  WriteFile(JournalPath(path), JournalText(InodeOf(path) + 1, 3, 1, "ar"));
-  AppendToFile(path, "REPORT");
-  EXPECT_EQ("earlier textREPORT", ReadFile(path));
-  EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
-  // A file of that name that is no journal is neither used nor removed.
-  WriteFile(JournalPath(path), "someone else's notes");
-  EXPECT_EQ("Cannot use the journal " + ShownPath(JournalPath(path)) +
-                ": not a Vantrel journal; nothing was written",
-            FailureOf([&] { AppendToFile(path, "AGAIN"); }));
-  EXPECT_EQ("someone else's notes", ReadFile(JournalPath(path)));
-  EXPECT_EQ("earlier textREPORT", ReadFile(path));
-  std::filesystem::remove(JournalPath(path));
-  // The journal of a file that is gone.
-  WriteFile(JournalPath(dir.File("gone.txt")), whole);
-  EXPECT_EQ("Removed the journal " + ShownPath(JournalPath(dir.File("gone.txt"))) +
-                " of a file that no longer exists",
-            RecoverFile(dir.File("gone.txt")));
-  EXPECT_FALSE(std::filesystem::exists(JournalPath(dir.File("gone.txt"))));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("gone.txt")));
+  WriteFile(path, "earlierHALF A REPO");
+  if (BornOf(path) == "unknown") GTEST_SKIP() << "this file system keeps no birth times";
+  WriteFile(JournalPath(path), JournalFor(path, "earlier\x1A" "tail", 7, "1.000000000"));
+  EXPECT_EQ("Removed the journal of an earlier file that had the inode of " + ShownPath(path) +
+                ", which it did not change",
+            RecoverFile(path));
+  EXPECT_EQ("earlierHALF A REPO", ReadFile(path));
+  EXPECT_EQ(std::set<std::string>{"out.txt"}, testing::FolderNames(dir.File("")));
 }
 
 TEST(AppendToFile, SymbolicLinks) {
@@ -205,7 +316,8 @@ TEST(AppendToFile, SymbolicLinks) {
   WriteFile(dir.File("target.txt"), "earlier");
   std::filesystem::create_directory(dir.File("links"));
   std::filesystem::create_symlink(dir.File("target.txt"), dir.File("links/link"));
-  EXPECT_EQ(dir.File("target.txt") + ".vantrel-journal", JournalPath(dir.File("links/link")));
+  EXPECT_EQ(JournalPath(dir.File("target.txt")), JournalPath(dir.File("links/link")));
+  EXPECT_EQ(0u, JournalPath(dir.File("links/link")).rfind(dir.File("vantrel-journal-"), 0));
   AppendToFile(dir.File("links/link"), "REPORT");
   EXPECT_EQ("earlierREPORT", ReadFile(dir.File("target.txt")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("links/link")));
@@ -310,15 +422,26 @@ TEST(AppendToFile, FollowsThePathWhenTheFileIsReplacedMeanwhile) {
 
 // Where no journal can be made beside the file (here an in-memory file
 // reached through /proc/self/fd, as the whole-run fuzz harness uses), the
-// report is written without one.
+// report is written without one, and a warning says so.
 TEST(AppendToFile, WritesWithoutAJournalWhereNoneCanBeMade) {
   FileDescriptor fd(::memfd_create("output", MFD_CLOEXEC));
   ASSERT_TRUE(fd.IsOpen());
   ASSERT_EQ(12, ::write(fd.Get(), "earlier\x1A" "tail", 12));
   const std::string path = "/proc/self/fd/" + std::to_string(fd.Get());
-  AppendToFile(path, "REPORT");
+  std::vector<std::string> warnings;
+  AppendToFile(path, "REPORT", {}, [&](const std::string& line) { warnings.push_back(line); });
   EXPECT_EQ("earlierREPORT", ReadFile(path));
   EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ("No journal can be made beside the output file " + ShownPath(path) + " (in '/proc/self/fd'): "
+            "the report is written without the safety net, so a run stopped while writing it can "
+            "leave part of the report in the file",
+            warnings[0]);
+  // Where a journal is made, no warning.
+  TempDir dir;
+  WriteFile(dir.File("out.txt"), "earlier");
+  AppendToFile(dir.File("out.txt"), "REPORT", {}, [&](const std::string& line) { warnings.push_back(line); });
+  EXPECT_EQ(1u, warnings.size());
 }
 
 // A new file appears whole or not at all, with the usual permissions.

@@ -38,7 +38,7 @@ TEST(Batch, ExitStatusAndMessagePerOutcome) {
       {"all zero", "3 3 2\r\n0 0 0\r\n0 0 0\r\n0 0 0\r\n", 4, "vantrel-batch: out of range (Tot)\n"},
       {"single allele", "2 3 2\r\n1 0\r\n2 0\r\n3 0\r\n", 4, "vantrel-batch: out of range (Pbt)\n"},
       {"malformed", "3 3 2\r\n1 1,5 1\r\n", 5,
-       "vantrel-batch: Invalid numeric input: '1,5' is not a number\n"},
+       "vantrel-batch: {input}:2:3: Invalid numeric input: \"1,5\" is not a number\n"},
       {"empty population", "3 3 2\r\n0 0 0\r\n2 1 1\r\n1 1 2\r\n", 6,
        "vantrel-batch: Invalid floating point operation\n"},
       {"single gene", "2 3 2\r\n1 0\r\n2 1\r\n3 3\r\n", 6,
@@ -50,7 +50,11 @@ TEST(Batch, ExitStatusAndMessagePerOutcome) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (c.input) WriteFile(dir.File("in.txt"), c.input);
-    testing::ExpectRefusedLeavingOutputsAlone(dir.File("in.txt"), c.exitStatus, c.message);
+    std::string message = c.message;
+    if (const std::size_t at = message.find("{input}"); at != std::string::npos) {
+      message.replace(at, std::string("{input}").size(), dir.File("in.txt"));
+    }
+    testing::ExpectRefusedLeavingOutputsAlone(dir.File("in.txt"), c.exitStatus, message);
   }
 }
 
@@ -74,7 +78,7 @@ TEST(Batch, Arguments) {
 
 TEST(Batch, OutputThatCannotBeWritten) {
   TempDir dir;
-  WriteFile(dir.File("in.txt"), "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n");
+  WriteFile(dir.File("in.txt"), testing::kThreeByThreeText);
   const testing::BatchRun full = RunBatch({dir.File("in.txt"), "/dev/full"});
   EXPECT_EQ(7, full.exitStatus);
   EXPECT_EQ("", full.standardOutput);
@@ -173,29 +177,29 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
       {{"IN", "OUT", "--table", "t"}, "--table 't': a table file name ends in .json, .tsv or .csv"},
       {{"--plot", "f.jpg", "IN", "OUT"}, "--plot 'f.jpg': a figure file name ends in .svg, .pdf or .png"},
       {{"--plot-kind", "bars", "IN", "OUT"},
-       "--plot-kind takes curves, contributions, diversity or all, not 'bars'"},
+       "--plot-kind takes curves, contributions, diversity or all, not \"bars\""},
       {{"--table", "X.json", "--format", "csv", "IN", "OUT"},
-       "--format takes native or delimited, not 'csv'"},
-      {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab, not '|'"},
-      {{"--n", "0", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '0'"},
-      {{"--n", "-3", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '-3'"},
-      {{"--n", "12x", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '12x'"},
-      {{"--n=2147483648", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not '2147483648'"},
-      {{"--n", "", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not ''"},
-      {{"--bogus", "IN", "OUT"}, "unknown option '--bogus'"},
-      {{"-xq", "IN", "OUT"}, "unknown option '-x'"},
-      {{"--quiet=yes", "IN", "OUT"}, "option '--quiet=yes' takes no value"},
-      {{"IN", "OUT", "--table"}, "option '--table' needs a value"},
+       "--format takes native or delimited, not \"csv\""},
+      {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab, not \"|\""},
+      {{"--n", "0", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"0\""},
+      {{"--n", "-3", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"-3\""},
+      {{"--n", "12x", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"12x\""},
+      {{"--n=2147483648", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"2147483648\""},
+      {{"--n", "", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"\""},
+      {{"--bogus", "IN", "OUT"}, "unknown option \"--bogus\""},
+      {{"-xq", "IN", "OUT"}, "unknown option \"-x\""},
+      {{"--quiet=yes", "IN", "OUT"}, "option \"--quiet=yes\" takes no value"},
+      {{"IN", "OUT", "--table"}, "option \"--table\" needs a value"},
       {{"IN"}, "INPUT and OUTPUT are both needed, and nothing more"},
       {{"IN", "OUT", "X.json"}, "INPUT and OUTPUT are both needed, and nothing more"},
       {{}, "INPUT and OUTPUT are both needed, and nothing more"},
       {{"--jackknife", "IN", "OUT"}, "--jackknife and --bootstrap add to the table files: give --table FILE too"},
       {{"--bootstrap", "0", "--table", "X.json", "IN", "OUT"},
-       "--bootstrap takes a whole number from 1 to 10000000, not '0'"},
+       "--bootstrap takes a whole number from 1 to 10000000, not \"0\""},
       {{"--bootstrap", "9", "--seed", "-1", "--table", "X.json", "IN", "OUT"},
-       "--seed takes a whole number from 0 to 18446744073709551615, not '-1'"},
+       "--seed takes a whole number from 0 to 18446744073709551615, not \"-1\""},
       {{"--bootstrap", "9", "--level", "1", "--table", "X.json", "IN", "OUT"},
-       "--level takes a number between 0 and 1, not '1'"},
+       "--level takes a number between 0 and 1, not \"1\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -248,7 +252,7 @@ TEST(Batch, IntervalsThatTheTableDoesNotAllowWriteNothing) {
       {"--bootstrap", "10", "--table", table.dir.File("f.json"), fractional, table.out});
   EXPECT_EQ(1, resampled.exitStatus);
   EXPECT_EQ("vantrel-batch: The bootstrap resamples genes, so it needs whole counts of 0 or more: "
-            "population \"1\", allele \"2\" holds 2.500000\n",
+            "population 1, allele 2 holds 2.5\n",
             resampled.standardError);
   const testing::BatchRun jackknifed =
       RunBatch({"--jackknife", "--table", table.dir.File("j.json"), table.in, table.out});
@@ -321,7 +325,7 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   for (const char* option : {"--table FILE", "--curve FILE", "--plot FILE",
                              "--plot-kind curves|contributions|diversity|all",
                              "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--jackknife",
-                             "--bootstrap B", "--seed S", "--level L", "--quiet", "--recover", "--help",
+                             "--bootstrap B", "--seed S", "--level L", "--threads N", "--quiet", "--recover", "--help",
                              "--version"}) {
     const std::size_t at = text.find(std::string("\n  ") + option);
     ASSERT_NE(std::string::npos, at) << option;
@@ -329,6 +333,7 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   }
   EXPECT_NE(std::string::npos, text.find("\nInput format:\n"));
   for (const OutcomeRow& row : Outcomes()) {
+    if (*row.meaning == '\0') continue;  // the window's alone
     char line[200];
     std::snprintf(line, sizeof line, "\n%3d  %s\n", row.exitStatus, row.meaning);
     EXPECT_NE(std::string::npos, text.find(line)) << line;
@@ -343,10 +348,35 @@ TEST(Batch, TableFileInAMissingFolder) {
   const testing::BatchRun run = RunBatch({"--table", json, table.in, table.out});
   EXPECT_EQ(7, run.exitStatus);
   EXPECT_EQ("", run.standardOutput) << "no Analysis Complete";
-  EXPECT_EQ("vantrel-batch: Cannot write the file '" + json + "': No such file or directory\n",
+  EXPECT_EQ("vantrel-batch: Cannot write '" + json + "': No such file or directory\n",
             run.standardError);
   // The report was appended first and stays: it is complete and correct.
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
+}
+
+// A file name with control bytes (here an escape sequence that would turn
+// a terminal red) and a direction override reaches the message escaped,
+// whichever output it names.
+TEST(Batch, FileNamesInMessagesAreEscaped) {
+  GoodTable table;
+  const std::string folder = table.dir.File("missing\x1B[31m\xE2\x80\xAE/");
+  const std::string shown = table.dir.File("missing\\x1B[31m\\u{202E}/");
+  struct Case {
+    const char* option;  // nullptr: the name is OUTPUT
+    const char* name;
+  } cases[] = {{"--table", "t.json"}, {"--curve", "c.tsv"}, {"--plot", "f.svg"}, {nullptr, "out.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments;
+    if (c.option) arguments = {c.option, folder + c.name};
+    arguments.push_back(table.in);
+    arguments.push_back(c.option ? table.out : folder + c.name);
+    const testing::BatchRun run = RunBatch(arguments);
+    EXPECT_EQ(7, run.exitStatus);
+    EXPECT_EQ(std::string::npos, run.standardError.find('\x1B'));
+    EXPECT_EQ(std::string::npos, run.standardError.find("\xE2\x80\xAE"));
+    EXPECT_NE(std::string::npos, run.standardError.find("'" + shown + c.name + "': ")) << run.standardError;
+  }
 }
 
 TEST(Batch, TableFileInAFolderThatTakesNoWrites) {
@@ -363,7 +393,7 @@ TEST(Batch, TableFileInAFolderThatTakesNoWrites) {
   const std::string csv = table.dir.File("locked/t.csv");
   const testing::BatchRun run = RunBatch({"--table", csv, table.in, table.out}, front);
   EXPECT_EQ(7, run.exitStatus);
-  EXPECT_EQ("vantrel-batch: Cannot write the file '" + csv + "': Permission denied\n", run.standardError);
+  EXPECT_EQ("vantrel-batch: Cannot write '" + csv + "': Permission denied\n", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
   EXPECT_EQ("earlier", ReadFile(csv));
   EXPECT_EQ(std::set<std::string>{"t.csv"}, FolderNames(table.dir.File("locked")));
@@ -377,7 +407,7 @@ TEST(Batch, TableFileCutShortLeavesTheEarlierOne) {
   const testing::BatchRun run =
       RunBatch({"--table", json, table.in, table.out}, "trap '' XFSZ; prlimit --fsize=1000 ");
   EXPECT_EQ(7, run.exitStatus);
-  EXPECT_EQ("vantrel-batch: Cannot write the file '" + json + "': File too large\n", run.standardError);
+  EXPECT_EQ("vantrel-batch: Cannot write '" + json + "': File too large\n", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
   EXPECT_EQ("earlier", ReadFile(json));
   EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "t.json"}), FolderNames(table.dir.File("")));

@@ -119,7 +119,7 @@ TEST(Bootstrap, RefusesCountsThatAreNotWholeGenes) {
   fractional.PopulationNames = {"", "north", "south", "east"};
   EXPECT_THROW_MSG(Bootstrap(fractional, {10, 1, 0.95}), EArgument,
                    "The bootstrap resamples genes, so it needs whole counts of 0 or more: "
-                   "population \"north\", allele \"2\" holds 2.500000");
+                   "population \"north\", allele 2 holds 2.5");
   EXPECT_THROW(Bootstrap(TableData({{1, 2, 3}, {-1, 1, 1}}, 2), {10, 1, 0.95}), EArgument);
 }
 

@@ -73,7 +73,7 @@ TEST(CurveExport, FilesFromTheName) {
   }
   EXPECT_EQ("a.json/curve.pooled", PooledCurvePath("a.json/curve"));
   EXPECT_THROW_MSG(CurveFiles(curve, "curve.txt", "in.txt"), EInOutError,
-                   "Cannot write the file 'curve.txt': a curve file name ends in .json, .tsv or .csv");
+                   "Cannot write 'curve.txt': a curve file name ends in .json, .tsv or .csv");
 }
 
 TEST(CurveExport, WritesOneFileOrTwo) {

@@ -19,6 +19,7 @@
 #include "analysis/Parallel.h"
 #include "analysis/Stages.h"
 #include "TestSupport.h"
+#include "analysis/Statistics.h"
 #include "base/Errors.h"
 
 namespace vantrel {
@@ -90,13 +91,11 @@ std::string ExpectSameOutcome(const AnalysisData& table, const std::string& what
   for (const auto& field : kAlleleIntegerFields) {
     EXPECT_EQ(l.*field.member, f.*field.member) << what << ": " << field.name;
   }
-  for (const auto& field : kIntegerFields) {
-    EXPECT_EQ(l.*field.member, f.*field.member) << what << ": " << field.name;
+  // The totals, walked through the list that the exports walk.
+  for (const TotalStatistic& total : kTotalStatistics) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(total.of(l)), std::bit_cast<uint64_t>(total.of(f))) << what << ": " << total.name;
   }
-  for (const auto& field : kScalarFields) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(l.*field.member), std::bit_cast<uint64_t>(f.*field.member))
-        << what << ": " << field.name;
-  }
+  EXPECT_EQ(l.RarefactionSize, f.RarefactionSize) << what << ": RarefactionSize";
   EXPECT_TRUE(SameBits(MeanFrequencyWithout(l), FastMeanFrequencyWithout(l)))
       << what << ": MeanFreqWithout";
   return "ok";

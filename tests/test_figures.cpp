@@ -27,6 +27,14 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
+// Draws the figures into the file at path, in the format its name gives.
+FigureLayout WriteFigure(const std::string& path, FigureKind kind, const Results& results,
+                         const CurvePlotInput* curves) {
+  DrawnFigure figure = DrawFigure(FormatOfPath(path), kind, results, curves);
+  testing::WriteFile(path, figure.bytes);
+  return figure.layout;
+}
+
 constexpr double kPixel = 72 / kPngDotsPerInch;  // one PNG pixel, in points
 
 // One drawn shape of an SVG as cairo writes it: its style and the points
@@ -440,11 +448,8 @@ TEST(Figures, BadRequestsFailWithTheirOwnMessages) {
   EXPECT_EQ(FigureFormat::Png, FormatOfPath("Figure.PNG"));
   EXPECT_THROW_MSG(FigureKindByName("bars"), EFigure,
                    "the kind of figure is curves, contributions, diversity or all, not bars");
-  EXPECT_THROW_MSG(WriteFigure(dir.File("f.svg"), FigureKind::Curves, results, nullptr), EFigure,
+  EXPECT_THROW_MSG(DrawFigure(FigureFormat::Svg, FigureKind::Curves, results, nullptr), EFigure,
                    "the curves figure needs the rarefaction curves");
-  const std::string nowhere = dir.File("missing/f.pdf");
-  EXPECT_THROW_MSG(WriteFigure(nowhere, FigureKind::Diversity, results, nullptr), EInOutError,
-                   "cannot create the figure " + nowhere + ": error while writing to output stream");
 }
 
 TEST(BatchPlot, DrawsEveryKindAfterAnUnchangedReport) {
@@ -466,16 +471,20 @@ TEST(BatchPlot, DrawsEveryKindAfterAnUnchangedReport) {
   }
 }
 
-TEST(BatchPlot, AFigureThatCannotBeWrittenFailsAfterTheReport) {
+// The figures of a run are written whole or not at all: when one cannot be
+// written, an earlier file at another figure's name is left as it was, and
+// the message gives the system's cause.
+TEST(BatchPlot, AFigureThatCannotBeWrittenLeavesTheEarlierFiguresAsTheyWere) {
   TempDir dir;
-  const std::string figure = dir.File("missing/f.svg");
-  const testing::BatchRun run =
-      testing::RunBatch({"--plot", figure, testing::Fixture("three-by-three.txt"), dir.File("r.txt")});
+  const std::string earlier = dir.File("f.svg"), missing = dir.File("missing/g.pdf");
+  testing::WriteFile(earlier, "an earlier figure");
+  const testing::BatchRun run = testing::RunBatch(
+      {"--plot", earlier, "--plot", missing, testing::Fixture("three-by-three.txt"), dir.File("r.txt")});
   EXPECT_EQ(RowOf(RunOutcome::InputOutput).exitStatus, run.exitStatus);
-  EXPECT_EQ("vantrel-batch: cannot create the figure " + figure +
-                ": error while writing to output stream\n",
-            run.standardError);
+  EXPECT_EQ("vantrel-batch: Cannot write '" + missing + "': No such file or directory\n", run.standardError);
   EXPECT_FALSE(ReadFile(dir.File("r.txt")).empty());
+  EXPECT_EQ("an earlier figure", ReadFile(earlier));
+  EXPECT_EQ((std::set<std::string>{"f.svg", "r.txt"}), testing::FolderNames(dir.File("")));
 }
 
 }  // namespace

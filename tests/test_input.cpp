@@ -50,7 +50,7 @@ TEST(HeaderInteger, RejectsMalformedValues) {
     EXPECT_THROW(ParseHeaderInteger(token), EMalformedInput) << token;
   }
   EXPECT_THROW_MSG(ParseHeaderInteger("3.0"), EMalformedInput,
-                   "Invalid numeric input: '3.0' is not an integer");
+                   "Invalid numeric input: \"3.0\" is not an integer");
 }
 
 TEST(Count, ReadsTheRealGrammar) {
@@ -133,7 +133,7 @@ TEST(Count, RejectsMalformedValues) {
                             "0x10", "1e5x", "--1", "1-"}) {
     EXPECT_THROW(ParseCount(token), EMalformedInput) << token;
   }
-  EXPECT_THROW_MSG(ParseCount("1,5"), EMalformedInput, "Invalid numeric input: '1,5' is not a number");
+  EXPECT_THROW_MSG(ParseCount("1,5"), EMalformedInput, "Invalid numeric input: \"1,5\" is not a number");
 }
 
 TEST(Count, BeyondTheDoubleRangeIsAnOverflow) {
@@ -238,9 +238,41 @@ TEST(ReadInputFile, ReportsEachFailure) {
   }
   EXPECT_THROW(Read("3.0 3 2\r\n"), EMalformedInput);
   EXPECT_THROW(Read("\xEF\xBB\xBF" "3 3 2\r\n"), EMalformedInput);
-  EXPECT_THROW_MSG(Read("3 3 2\r\n1 1,5 1\r\n"), EMalformedInput,
-                   "Invalid numeric input: '1,5' is not a number");
   EXPECT_THROW(Read("-2 3 2\r\n"), EOutOfMemory);
+}
+
+// A malformed value is named with the file, the line and the column (in
+// bytes, from 1) where it starts, whatever ends the lines and wherever the
+// reader's blocks end.
+TEST(ReadInputFile, NamesThePlaceOfAMalformedValue) {
+  const std::string rows(200000, ' ');  // lines of blanks to cross a block
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string place, message;
+  } cases[] = {
+      {"in the header", "3.0 3 2\r\n", ":1:1: ", "\"3.0\" is not an integer"},
+      {"a count, CR LF", "3 3 2\r\n1 1,5 1\r\n", ":2:3: ", "\"1,5\" is not a number"},
+      {"CR alone", "3 3 2\r2 1 1\r0 x 1\r", ":3:3: ", "\"x\" is not a number"},
+      {"LF alone, a blank line", "3 3 2\n2 1 1\n\n   0 3 y\n", ":4:8: ", "\"y\" is not a number"},
+      {"CR LF split across lines of a population", "3 3 2\r\n2 1\r\n\r\n z\r\n", ":4:2: ",
+       "\"z\" is not a number"},
+      {"after a megabyte of blanks", "3 3 2\r\n" + rows + "\r\n" + rows + "2 q 1\r\n", ":3:200003: ",
+       "\"q\" is not a number"},
+      {"a value across blocks", "3 3 2\r\n2 1 1\r\n" + std::string((1 << 20) - 20, ' ') + "0 3 " +
+           std::string(40, 'w'), ":3:" + std::to_string((1 << 20) - 20 + 5) + ": ",
+       "\"" + std::string(40, 'w') + "\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("input.txt"), c.bytes);
+    EXPECT_THROW_MSG(ReadInputFile(dir.File("input.txt")), EMalformedInput,
+                     dir.File("input.txt") + c.place + "Invalid numeric input: " + c.message);
+  }
+  // Control bytes are blanks; DEL and a direction override are not.
+  EXPECT_THROW_MSG(ReadInputBytes("3 3 2\n2 \x7F\xE2\x80\xAE 1\n", "(standard input)"), EMalformedInput,
+                   "(standard input):2:3: Invalid numeric input: \"\\x7F\\u{202E}\" is not a number");
 }
 
 TEST(ReadInputFile, RefusesTablesBeyondTheMachineAtOnce) {

@@ -5,6 +5,7 @@
 // one whole report.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "TestSupport.h"
 #include "analysis/AnalysisData.h"
 #include "input/InputFile.h"
+#include "report/AppendFile.h"
 #include "report/Report.h"
 #include "run/RunCommand.h"
 
@@ -32,12 +34,13 @@ using testing::BatchRun;
 using testing::Fixture;
 using testing::ReadFile;
 using testing::RecordingInterface;
+using testing::ReportRequest;
 using testing::RunBatch;
 using testing::TempDir;
 using testing::WriteFile;
 
 constexpr const char* kTitle = "\t    RESULTS OF THE ANALYSIS OF DIVERSITY\r\r\n";
-const std::string kExample = "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n";
+const std::string& kExample = testing::kThreeByThreeText;
 const std::string kEarlierText = "an earlier report\r\n";
 
 // The report that a run of these input bytes appends to a new file.
@@ -75,6 +78,12 @@ BatchRun RunBatchWithFileLimit(const std::string& input, const std::string& outp
 // Lets any user into the test's folder (it is made for its owner alone).
 void OpenToEveryone(const TempDir& dir) {
   std::filesystem::permissions(dir.File(""), std::filesystem::perms::all);
+}
+
+std::uint64_t InodeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_ino;
 }
 
 BatchRun RunBatchAsNonRoot(const std::vector<std::string>& arguments) {
@@ -130,9 +139,11 @@ const BadInput kBadInputs[] = {
     {"rarefaction size -2^31 in hexadecimal", "3 3 $80000000\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n", 4,
      "vantrel-batch: out of range (Pbt)\n"},
     {"a hexadecimal size beyond 32 bits", "$100000000 3 2\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '$100000000' is not an integer within 32 bits\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"$100000000\" is not an integer within 32 "
+     "bits\n"},
     {"a decimal size of 2^31", "2147483648 3 2\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '2147483648' is not an integer within 32 bits\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"2147483648\" is not an integer within 32 "
+     "bits\n"},
     // A header asking for far more memory than the machine has.
     {"a table of 10^10 cells", "100000 100000 2\r\n1 2 3\r\n", 8,
      kMemoryMessage + "100000 alleles by 100000 populations need about",
@@ -155,10 +166,11 @@ const BadInput kBadInputs[] = {
      "vantrel-batch: Integer overflow: AlleleTotal is beyond the 32-bit range\n"},
     // Tokens of thousands of bytes: cut after 32 (header) or 64 (count) bytes.
     {"a header value of 5000 digits", Repeated('1', 5000) + " 3 2\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '" + Repeated('1', 32) +
-         "' is not an integer within 32 bits\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"" + Repeated('1', 32) +
+         "\" is not an integer within 32 bits\n"},
     {"a count of 5000 letters", "3 3 2\r\n" + Repeated('a', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 5,
-     "vantrel-batch: Invalid numeric input: '" + Repeated('a', 64) + "' is not a number\n"},
+     "vantrel-batch: {input}:2:1: Invalid numeric input: \"" + Repeated('a', 60) +
+         "...\" is not a number\n"},
     {"a count of 5000 digits", "3 3 2\r\n" + Repeated('1', 5000) + " 1 1\r\n0 3 1\r\n1 1 0\r\n", 9,
      "vantrel-batch: warning: {input}:2: more numbers on the line than the header's 3 alleles: \"" +
          Repeated('1', 20) + "... 1 1\" after the counts of population 1 are ignored (a population "
@@ -173,7 +185,7 @@ const BadInput kBadInputs[] = {
     {"NUL bytes between values", Bytes("3 3 2\r\n2\0" "1\0" "1\r\n0 3 1\r\n1 1 0\r\n"), 0,
      ""},
     {"a byte-order mark", "\xEF\xBB\xBF" + kExample, 5,
-     "vantrel-batch: Invalid numeric input: '\\xEF\\xBB\\xBF3' is not an integer\n"},
+     "vantrel-batch: {input}:1:1: Invalid numeric input: \"\\u{FEFF}3\" is not an integer\n"},
     {"UTF-16 text", Bytes("\xFF\xFE" "3\0 \0" "3\0"), 5,
      "vantrel-batch: {input}:1:1: the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")\n"},
     {"binary garbage", Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"), 5,
@@ -242,11 +254,9 @@ TEST(HostileInput, AFileThatVanishesAfterItWasChosen) {
   WriteFile(dir.File("report.txt"), kEarlierText);
   RecordingInterface ui;
   ui.status = {"kept"};
-  RunCommand command(ui);
-  command.InputFileName = dir.File("input.txt");
-  command.OutputFileName = dir.File("report.txt");
+  const RunRequest request = ReportRequest(dir.File("input.txt"), dir.File("report.txt"));
   std::filesystem::remove(dir.File("input.txt"));
-  EXPECT_EQ(RunOutcome::InputNotFound, command.BitBtnAnalyseClick().outcome);
+  EXPECT_EQ(RunOutcome::InputNotFound, RunCommand(ui).Run(request).outcome);
   EXPECT_EQ(std::vector<std::string>{"Input File do not exist."}, ui.errorBoxes);
   EXPECT_EQ(std::vector<std::string>{"kept"}, ui.status);
   EXPECT_EQ(kEarlierText, ReadFile(dir.File("report.txt")));
@@ -277,10 +287,7 @@ void ExpectOutputFailure(const std::string& outputPath, const std::string& messa
   TempDir dir;
   WriteFile(dir.File("input.txt"), kExample);
   RecordingInterface ui;
-  RunCommand command(ui);
-  command.InputFileName = dir.File("input.txt");
-  command.OutputFileName = outputPath;
-  const RunResult result = command.BitBtnAnalyseClick();
+  const RunResult result = RunCommand(ui).Run(ReportRequest(dir.File("input.txt"), outputPath));
   EXPECT_EQ(RunOutcome::InputOutput, result.outcome);
   EXPECT_EQ(std::vector<std::string>{message}, ui.failureReports);
   EXPECT_TRUE(ui.status.empty());
@@ -412,6 +419,17 @@ TEST(OutputFault, DiskFillsWhileCreatingTheFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("report.txt")));
 }
 
+// A file of the kernel's /proc file system that takes writes: the test
+// process's own name (/proc/self/comm), harmless to change. It is refused
+// before anything is written, since no journal could take a write back.
+TEST(OutputFault, AFileOfTheProcFileSystem) {
+  const std::string name = ReadFile("/proc/self/comm");
+  ExpectOutputFailure("/proc/self/comm",
+                      "Cannot open the output file '/proc/self/comm': a file of the kernel's proc file "
+                      "system, where a report could not be taken back; nothing was written");
+  EXPECT_EQ(name, ReadFile("/proc/self/comm"));
+}
+
 TEST(OutputFault, TheOutputFileIsTheInputFile) {
   TempDir dir;
   const std::string file = dir.File("data.txt");
@@ -538,6 +556,15 @@ const OutputCase kOutputCases[] = {
     {"a file without a mark", kEarlierText},
     {"no file", std::nullopt},
 };
+
+// The paths in the folder other than output.
+std::vector<std::string> OthersBeside(const std::string& folder, const std::string& output) {
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().string() != output) others.push_back(entry.path().string());
+  }
+  return others;
+}
 
 // The output folder holds the output file alone (no journal, nothing else).
 void ExpectNothingBeside(const std::string& folder, const std::string& output) {
@@ -770,13 +797,15 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Killed, ::testing::ValuesIn(kOutputCases),
 // run makes it (points); the lock descriptor's close, after the report is
 // committed, is the one failure that changes nothing (exit 0); ftruncate is
 // called by the undo alone; the journal is left to --recover when the undo
-// itself fails or the journal cannot be removed.
+// itself fails or the journal cannot be removed. The journal is made under no
+// name (openat of the folder) and then linked (linkat); a new file removes
+// the journal of an earlier file with its inode (an unlink, ENOENT normally).
 const char* const kExpectedFaultTable =
-    "openat once | a file with an end-of-text mark | 5 | 0 | 5 | 0\n"
-    "openat once | a file without a mark | 5 | 0 | 5 | 0\n"
+    "openat once | a file with an end-of-text mark | 4 | 0 | 4 | 0\n"
+    "openat once | a file without a mark | 4 | 0 | 4 | 0\n"
     "openat once | no file | 3 | 0 | 3 | 0\n"
-    "openat always | a file with an end-of-text mark | 5 | 0 | 5 | 0\n"
-    "openat always | a file without a mark | 5 | 0 | 5 | 0\n"
+    "openat always | a file with an end-of-text mark | 4 | 0 | 4 | 0\n"
+    "openat always | a file without a mark | 4 | 0 | 4 | 0\n"
     "openat always | no file | 3 | 0 | 3 | 0\n"
     "pread once | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
     "pread once | a file without a mark | 1 | 0 | 1 | 0\n"
@@ -810,15 +839,15 @@ const char* const kExpectedFaultTable =
     "close always | no file | 3 | 1 | 2 | 0\n"
     "unlink once | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
     "unlink once | a file without a mark | 1 | 0 | 1 | 0\n"
-    "unlink once | no file | 0 | 0 | 0 | 0\n"
+    "unlink once | no file | 1 | 0 | 1 | 0\n"
     "unlink always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
     "unlink always | a file without a mark | 1 | 0 | 0 | 1\n"
-    "unlink always | no file | 0 | 0 | 0 | 0\n"
-    "linkat once | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
-    "linkat once | a file without a mark | 0 | 0 | 0 | 0\n"
+    "unlink always | no file | 1 | 0 | 1 | 0\n"
+    "linkat once | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "linkat once | a file without a mark | 1 | 0 | 1 | 0\n"
     "linkat once | no file | 1 | 0 | 1 | 0\n"
-    "linkat always | a file with an end-of-text mark | 0 | 0 | 0 | 0\n"
-    "linkat always | a file without a mark | 0 | 0 | 0 | 0\n"
+    "linkat always | a file with an end-of-text mark | 1 | 0 | 1 | 0\n"
+    "linkat always | a file without a mark | 1 | 0 | 1 | 0\n"
     "linkat always | no file | 1 | 0 | 1 | 0\n"
     "pwrite:1:once,pwrite:2:once | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
     "pwrite:1:once,pwrite:2:always | a file with an end-of-text mark | 1 | 0 | 0 | 1\n"
@@ -849,7 +878,7 @@ void RunWithFaults(FaultRow& row, const std::vector<std::string>& arguments, con
   const ChildRun run = RunChild(arguments, Shim(folder, row.faults));
   ++row.points;
   const std::optional<std::string> after = Contents(output);
-  const bool journalLeft = std::filesystem::exists(output + ".vantrel-journal");
+  const bool journalLeft = !OthersBeside(folder, output).empty();
   if (run.exitStatus == 0) {
     EXPECT_EQ(WithReport(before, report), after);
     EXPECT_EQ("", run.standardError);
@@ -929,6 +958,164 @@ TEST(InjectedFault, EachSystemCallFailingOnceAndForGood) {
   // Each count as the handling gives it: a change of the handling (a failure
   // ignored, an undo left out) shows here even where the outcome stays true.
   EXPECT_EQ(kExpectedFaultTable, table);
+}
+
+// --- The journal found under another name, left for a removed file, planted
+// by another user, or a FIFO --------------------------------------------------
+
+// Runs vantrel-batch onto output and kills it half-way through writing the
+// report (the journal is the first pwrite, the report the second): the
+// output holds half a report and the journal is left.
+void TearRun(const std::string& input, const std::string& folder, const std::string& output) {
+  const ChildRun run = RunChild({input, output}, Shim(folder, "pwrite:1:tear"));
+  EXPECT_EQ(-1, run.exitStatus) << run.standardError;
+  EXPECT_EQ(1u, OthersBeside(folder, output).size()) << "no journal left";
+}
+
+// A run torn while writing A.txt, then a run through the hard link H.txt:
+// the second run puts the file back first, so --recover A.txt afterwards
+// finds nothing to do and the file holds the earlier text and one report.
+TEST(JournalFault, ARunThroughAHardLinkPutsBackATornRunFirst) {
+  TempDir inputs;
+  WriteFile(inputs.File("example.txt"), kExample);
+  const std::string report = ReportOf(kExample);
+  for (const OutputCase& c : {kOutputCases[0], kOutputCases[1]}) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    const std::string output = out.File("A.txt");
+    SetContents(output, c.before);
+    TearRun(inputs.File("example.txt"), out.File(""), output);
+    ASSERT_NE(c.before, Contents(output));
+    std::filesystem::create_hard_link(output, out.File("H.txt"));
+    const ChildRun run = RunChild({inputs.File("example.txt"), out.File("H.txt")});
+    EXPECT_EQ(0, run.exitStatus) << run.standardError;
+    const ChildRun recover = RunChild({"--recover", output});
+    EXPECT_EQ(0, recover.exitStatus);
+    EXPECT_EQ("Nothing to recover in '" + output + "'\n", recover.standardOutput);
+    EXPECT_EQ(WithReport(c.before, report), Contents(output));
+    EXPECT_EQ(std::vector<std::string>{out.File("H.txt")}, OthersBeside(out.File(""), output));
+  }
+}
+
+// A run torn while writing A.txt, A.txt removed, then two runs onto A.txt,
+// 30 times: the first run creates the file anew, often with the inode of the
+// removed one, and removes the journal left for that inode; the file holds
+// two whole reports, nothing more.
+TEST(JournalFault, ANewFileWithTheInodeOfARemovedOneTakesNotItsJournal) {
+  constexpr int kRounds = 30;
+  TempDir inputs, out;
+  WriteFile(inputs.File("example.txt"), kExample);
+  const std::string report = ReportOf(kExample);
+  const std::string output = out.File("A.txt");
+  int reused = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    SetContents(output, kOutputCases[0].before);
+    const std::uint64_t inode = InodeOf(output);
+    TearRun(inputs.File("example.txt"), out.File(""), output);
+    std::filesystem::remove(output);
+    // Run with no file made before it (as RunChild makes for its streams),
+    // which would take the freed inode first.
+    EXPECT_EQ(0, std::system(("'" + std::string(VANTREL_BATCH) + "' '" + inputs.File("example.txt") + "' '" +
+                              output + "' >/dev/null")
+                                 .c_str()));
+    if (InodeOf(output) == inode) {
+      ++reused;
+      ExpectNothingBeside(out.File(""), output);
+    }
+    for (const std::string& left : OthersBeside(out.File(""), output)) std::filesystem::remove(left);
+    EXPECT_EQ(0, RunChild({inputs.File("example.txt"), output}).exitStatus);
+    EXPECT_EQ(report + report, Contents(output));
+    ExpectNothingBeside(out.File(""), output);
+  }
+  std::cout << "[ figures  ] " << kRounds << " torn runs, the file removed and created anew: " << reused
+            << " new files took the removed one's inode; every file holds two whole reports\n";
+  if (reused == 0) GTEST_SKIP() << "this file system reused no inode: the stale journal was not met";
+}
+
+// In a shared folder with the sticky bit, a user without privileges replaces
+// the journal of a torn run by a copy of their own (a valid journal): the
+// owner's next run and --recover refuse it and change nothing.
+TEST(JournalFault, AJournalPlantedByAnotherUserIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to have a second user";
+  TempDir inputs, out;
+  WriteFile(inputs.File("example.txt"), kExample);
+  std::filesystem::permissions(out.File(""), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const std::string output = out.File("report.txt");
+  SetContents(output, kOutputCases[0].before);
+  TearRun(inputs.File("example.txt"), out.File(""), output);
+  const std::string torn = ReadFile(output);
+  const std::string journal = OthersBeside(out.File(""), output).at(0);
+  const std::string copy = inputs.File("planted");
+  std::filesystem::copy_file(journal, copy);
+  std::filesystem::permissions(inputs.File(""), std::filesystem::perms::all);
+  std::filesystem::remove(journal);
+  ASSERT_EQ(0, std::system((testing::AsNonRoot() + "cp '" + copy + "' '" + journal + "'").c_str()));
+  const std::string message = "vantrel-batch: Cannot use the journal '" + journal +
+                              "': it belongs to another user (uid 65534), so it is not trusted; nothing "
+                              "was written\n";
+  const ChildRun run = RunChild({inputs.File("example.txt"), output});
+  EXPECT_EQ(7, run.exitStatus);
+  EXPECT_EQ(message, run.standardError);
+  const ChildRun recover = RunChild({"--recover", output});
+  EXPECT_EQ(7, recover.exitStatus);
+  EXPECT_EQ(message, recover.standardError);
+  EXPECT_EQ(torn, ReadFile(output));
+  EXPECT_EQ(ReadFile(copy), ReadFile(journal));
+}
+
+// Each of the 8 bits of each byte of a torn run's journal changed in turn:
+// --recover fails with exit status 7 and says which journal it cannot use,
+// the file and the journal as they were (never "removed"); so does a run, for
+// one changed bit per byte.
+TEST(JournalFault, AJournalWithAnyBitChangedIsKeptAndReported) {
+  TempDir inputs, out;
+  WriteFile(inputs.File("example.txt"), kExample);
+  const std::string output = out.File("report.txt");
+  SetContents(output, kOutputCases[0].before);
+  TearRun(inputs.File("example.txt"), out.File(""), output);
+  const std::string torn = ReadFile(output);
+  const std::string journal = OthersBeside(out.File(""), output).at(0);
+  const std::string whole = ReadFile(journal);
+  const std::string prefix = "vantrel-batch: Cannot use the journal '" + journal + "': ";
+  int held = 0, failed = 0;
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string damaged = whole;
+      damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+      WriteFile(journal, damaged);
+      const ChildRun run = bit == 0 ? RunChild({inputs.File("example.txt"), output}) : RunChild({"--recover", output});
+      const bool ok = run.exitStatus == 7 && run.standardError.rfind(prefix, 0) == 0 && ReadFile(output) == torn &&
+                      ReadFile(journal) == damaged;
+      ok ? ++held : ++failed;
+      EXPECT_TRUE(ok) << "byte " << at << " bit " << bit << ": exit " << run.exitStatus << ", "
+                      << run.standardOutput << run.standardError;
+    }
+  }
+  std::cout << "[ figures  ] single-bit damage of a " << whole.size() << "-byte journal of a torn run: "
+            << held << " held, " << failed << " failed (" << whole.size() << " runs, "
+            << whole.size() * 7 << " --recover)\n";
+}
+
+// A FIFO at the journal's name: the run and --recover fail at once instead of
+// waiting, with the lock held, for a writer that never comes (a regression is
+// killed after 20 seconds instead of hanging the test).
+TEST(JournalFault, AFifoAtTheJournalsNameFailsAtOnce) {
+  TempDir inputs, out;
+  WriteFile(inputs.File("example.txt"), kExample);
+  const std::string output = out.File("report.txt");
+  WriteFile(output, kEarlierText);
+  const std::string journal = JournalPath(output);
+  ASSERT_EQ(0, ::mkfifo(journal.c_str(), 0600));
+  const std::string message =
+      "vantrel-batch: Cannot use the journal '" + journal + "': not a regular file; nothing was written\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{inputs.File("example.txt"), output}, std::vector<std::string>{"--recover", output}}) {
+    const BatchRun run = RunBatch(arguments, "timeout -s KILL 20 ");
+    EXPECT_EQ(7, run.exitStatus);
+    EXPECT_EQ(message, run.standardError);
+  }
+  EXPECT_EQ(kEarlierText, ReadFile(output));
 }
 
 TEST(OutputKinds, FifoWithoutReaderFailsAtOnce) {

@@ -2,13 +2,17 @@
 // shows to the user, and what it leaves in the status text and the files.
 #include "run/RunCommand.h"
 
+#include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
 #include "TestSupport.h"
 #include "analysis/RarefactionCurve.h"
 #include "base/Errors.h"
+#include "report/Report.h"
+#include "report/TableExport.h"
 
 namespace vantrel {
 namespace {
@@ -18,25 +22,45 @@ using testing::RecordingInterface;
 using testing::TempDir;
 using testing::WriteFile;
 
-constexpr const char* kGoodTable = "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n";
+const std::string& kGoodTable = testing::kThreeByThreeText;
 constexpr const char* kEarlierOutput = "earlier results\r\n";
 
-// One press of the button on a fresh command, with earlier status lines.
+// An output that keeps what it is given and what the report file held
+// then; it fails when given a failure to raise.
+struct RecordingOutput : Output {
+  RecordingOutput(std::string report, OutputNeeds asked, std::exception_ptr raised = {})
+      : reportPath(std::move(report)), needs(std::move(asked)), failure(std::move(raised)) {}
+  OutputNeeds Needs() const override { return needs; }
+  void Write(const RunProducts& products, const OutputNotes&) const override {
+    seen = products;
+    reportSeen = ReadFile(reportPath);
+    if (failure) std::rethrow_exception(failure);
+  }
+  std::string reportPath;
+  OutputNeeds needs;
+  std::exception_ptr failure;
+  mutable std::optional<RunProducts> seen;
+  mutable std::string reportSeen;
+};
+
+// One press of the button on a fresh command, with earlier status lines:
+// a request for the report of in.txt in out.txt, and any further outputs.
 struct Press {
   TempDir dir;
   RecordingInterface ui;
   RunCommand command{ui};
+  RunRequest request;
   RunResult result{RunOutcome::OtherFailure, ""};
 
   Press() {
     ui.status = {"an earlier line"};
     WriteFile(dir.File("out.txt"), kEarlierOutput);
+    request.inputPath = dir.File("in.txt");
+    request.outputs.push_back(std::make_shared<ReportOutput>(dir.File("out.txt")));
   }
   RunResult Run(const std::string& input) {
     WriteFile(dir.File("in.txt"), input);
-    command.InputFileName = dir.File("in.txt");
-    command.OutputFileName = dir.File("out.txt");
-    return result = command.BitBtnAnalyseClick();
+    return result = command.Run(request);
   }
   std::string Output() const { return ReadFile(dir.File("out.txt")); }
 };
@@ -44,9 +68,9 @@ struct Press {
 TEST(RunCommand, AsksForBothFiles) {
   for (int chosen = 0; chosen < 3; ++chosen) {
     Press press;
-    if (chosen == 1) press.command.InputFileName = press.dir.File("in.txt");
-    if (chosen == 2) press.command.OutputFileName = press.dir.File("out.txt");
-    EXPECT_EQ(RunOutcome::FilesNotChosen, press.command.BitBtnAnalyseClick().outcome);
+    if (chosen != 1) press.request.inputPath.clear();
+    if (chosen != 2) press.request.outputs.clear();
+    EXPECT_EQ(RunOutcome::FilesNotChosen, press.command.Run(press.request).outcome);
     EXPECT_EQ(std::vector<std::string>{"You must select an input and an output file before run analysis."},
               press.ui.errorBoxes);
     EXPECT_EQ(std::vector<std::string>{"an earlier line"}, press.ui.status);
@@ -54,51 +78,86 @@ TEST(RunCommand, AsksForBothFiles) {
   }
 }
 
-TEST(RunCommand, ResultOutputsComeAfterTheReportAndTheirFailureEndsThePress) {
+TEST(RunCommand, OutputsComeAfterTheReportInOrderAndTheirFailureEndsThePress) {
   Press press;
-  std::string reportSeen;
-  Results resultsSeen;
-  press.command.resultOutputs = [&](const InputTable& table, const Results& results,
-                                    const RarefactionCurve* curve) {
-    EXPECT_EQ(3, table.NbPop);
-    EXPECT_EQ(nullptr, curve);
-    reportSeen = press.Output();
-    resultsSeen = results;
-  };
+  auto first = std::make_shared<RecordingOutput>(press.dir.File("out.txt"), OutputNeeds{});
+  auto second = std::make_shared<RecordingOutput>(press.dir.File("out.txt"), OutputNeeds{});
+  press.request.outputs.push_back(first);
+  press.request.outputs.push_back(second);
   EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
-  EXPECT_EQ(press.Output(), reportSeen);
-  EXPECT_NE(kEarlierOutput, reportSeen);
-  EXPECT_EQ(RunAnalysis(press.command.Table()).Pb, resultsSeen.Pb);
+  ASSERT_TRUE(first->seen && second->seen);
+  EXPECT_EQ(press.Output(), first->reportSeen);
+  EXPECT_NE(kEarlierOutput, first->reportSeen);
+  EXPECT_EQ(RunAnalysis(testing::ThreeByThree()).Pb, first->seen->results.Pb);
+  EXPECT_EQ(press.request.inputPath, first->seen->inputName);
+  EXPECT_FALSE(first->seen->curve || first->seen->jackknife || first->seen->bootstrap);
+  EXPECT_EQ(first->seen->results.Pb, second->seen->results.Pb);
 
   Press failing;
-  failing.command.resultOutputs = [](const InputTable&, const Results&, const RarefactionCurve*) {
-    throw EInOutError("cannot write the figure f.png", 28);
-  };
+  auto broken = std::make_shared<RecordingOutput>(failing.dir.File("out.txt"), OutputNeeds{},
+                                                  std::make_exception_ptr(EInOutError("Cannot write 'f.png'")));
+  auto after = std::make_shared<RecordingOutput>(failing.dir.File("out.txt"), OutputNeeds{});
+  failing.request.outputs.push_back(broken);
+  failing.request.outputs.push_back(after);
   EXPECT_EQ(RunOutcome::InputOutput, failing.Run(kGoodTable).outcome);
-  EXPECT_EQ(std::vector<std::string>{"cannot write the figure f.png"}, failing.ui.failureReports);
+  EXPECT_EQ(std::vector<std::string>{"Cannot write 'f.png'"}, failing.ui.failureReports);
   EXPECT_NE(kEarlierOutput, failing.Output());
+  EXPECT_FALSE(after->seen) << "nothing after a failed output";
 }
 
-// Outputs that draw the curve get the run's whole rarefaction curve, the
-// same one a curve file would hold.
-TEST(RunCommand, ResultOutputsThatReadTheCurveGetTheWholeCurve) {
+// What the outputs need is computed once, the most any of them asks for,
+// and every output gets the same: the whole curve when one reads it, the
+// one a curve file would hold.
+TEST(RunCommand, OutputsGetWhatTheyNeedTogether) {
   Press press;
-  std::optional<RarefactionCurve> seen;
-  press.command.resultOutputsReadTheCurve = true;
-  press.command.resultOutputs = [&](const InputTable&, const Results&, const RarefactionCurve* curve) {
-    ASSERT_NE(nullptr, curve);
-    seen = *curve;
-  };
+  auto atN = std::make_shared<RecordingOutput>(press.dir.File("out.txt"),
+                                               OutputNeeds{CurveExtent::AtRarefactionSize, false, std::nullopt});
+  auto whole = std::make_shared<RecordingOutput>(press.dir.File("out.txt"),
+                                                 OutputNeeds{CurveExtent::Whole, false, BootstrapOptions{5, 3, 0.9}});
+  press.request.outputs.push_back(atN);
+  press.request.outputs.push_back(whole);
   EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
-  ASSERT_TRUE(seen);
-  const RarefactionCurve expected = ComputeRarefactionCurve(press.command.Table());
-  EXPECT_EQ(2, seen->LargestSize);
-  EXPECT_EQ(expected.RT, seen->RT);
-  ASSERT_EQ(expected.Populations.size(), seen->Populations.size());
+  ASSERT_TRUE(atN->seen && atN->seen->curve);
+  const RarefactionCurve expected = ComputeRarefactionCurve(testing::ThreeByThree());
+  EXPECT_EQ(2, atN->seen->curve->LargestSize);
+  EXPECT_EQ(expected.RT, atN->seen->curve->RT);
   for (std::size_t p = 1; p < expected.Populations.size(); ++p) {
-    EXPECT_EQ(expected.Populations[p].Pb, seen->Populations[p].Pb);
-    EXPECT_EQ(expected.Populations[p].SePb, seen->Populations[p].SePb);
+    EXPECT_EQ(expected.Populations[p].Pb, atN->seen->curve->Populations[p].Pb);
+    EXPECT_EQ(expected.Populations[p].SePb, atN->seen->curve->Populations[p].SePb);
   }
+  ASSERT_TRUE(atN->seen->bootstrap);
+  EXPECT_EQ(5, atN->seen->bootstrap->options.replicates);
+  EXPECT_FALSE(atN->seen->jackknife);
+  EXPECT_EQ(whole->seen->curve->RT, atN->seen->curve->RT);
+}
+
+// A computation that fails or is stopped writes nothing, not even the
+// report, whose output comes first.
+TEST(RunCommand, NothingIsWrittenBeforeEverythingIsComputed) {
+  struct Interrupting : RecordingInterface {
+    void ShowProgress(int32_t done, int32_t total) override {
+      EXPECT_EQ(4, total);
+      if (done == 2) throw EInterrupted();
+    }
+  };
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), kGoodTable);
+  WriteFile(dir.File("out.txt"), kEarlierOutput);
+  Interrupting ui;
+  RunRequest request{dir.File("in.txt"), {}, {}, 1};
+  request.outputs.push_back(std::make_shared<ReportOutput>(dir.File("out.txt")));
+  auto later = std::make_shared<RecordingOutput>(dir.File("out.txt"),
+                                                 OutputNeeds{CurveExtent::None, false, BootstrapOptions{4, 1, 0.95}});
+  request.outputs.push_back(later);
+  EXPECT_EQ(RunOutcome::Interrupted, RunCommand(ui).Run(request).outcome);
+  EXPECT_EQ(kEarlierOutput, ReadFile(dir.File("out.txt")));
+  EXPECT_FALSE(later->seen);
+
+  // Two outputs that ask for different bootstraps: refused before the read.
+  request.outputs.push_back(std::make_shared<RecordingOutput>(
+      dir.File("out.txt"), OutputNeeds{CurveExtent::None, false, BootstrapOptions{5, 1, 0.95}}));
+  EXPECT_EQ(RunOutcome::ArgumentRefused, RunCommand(ui).Run(request).outcome);
+  EXPECT_EQ(kEarlierOutput, ReadFile(dir.File("out.txt")));
 }
 
 TEST(RunCommand, FailuresOfTheRead) {
@@ -112,7 +171,7 @@ TEST(RunCommand, FailuresOfTheRead) {
       {"two populations", "3 2 2\r\n1 1 1\r\n1 1 1\r\n", RunOutcome::TooFewPopulations,
        {"The number of populations must be bigger than 2."}, {}},
       {"a word for a count", "3 3 2\r\n1 one 1\r\n", RunOutcome::MalformedInput, {},
-       {"Invalid numeric input: 'one' is not a number"}},
+       {"in.txt:2:3: Invalid numeric input: \"one\" is not a number"}},
       {"far beyond memory", "100000 100000 10\r\n", RunOutcome::OutOfMemory, {},
        {"Out of memory: 100000 alleles by 100000 populations need about"}},
   };
@@ -122,15 +181,15 @@ TEST(RunCommand, FailuresOfTheRead) {
     if (c.input) {
       press.Run(c.input);
     } else {
-      press.command.InputFileName = press.dir.File("absent.txt");
-      press.command.OutputFileName = press.dir.File("out.txt");
-      press.result = press.command.BitBtnAnalyseClick();
+      press.request.inputPath = press.dir.File("absent.txt");
+      press.result = press.command.Run(press.request);
     }
     EXPECT_EQ(c.outcome, press.result.outcome);
     EXPECT_EQ(c.errorBoxes, press.ui.errorBoxes);
     ASSERT_EQ(c.failureReports.size(), press.ui.failureReports.size());
     if (!c.failureReports.empty()) {
-      EXPECT_EQ(0u, press.ui.failureReports[0].find(c.failureReports[0])) << press.ui.failureReports[0];
+      EXPECT_NE(std::string::npos, press.ui.failureReports[0].find(c.failureReports[0]))
+          << press.ui.failureReports[0];
     }
     EXPECT_TRUE(press.ui.plainBoxes.empty());
     EXPECT_FALSE(press.ui.terminateRequested);
@@ -152,12 +211,13 @@ TEST(RunCommand, CompletedRunsAppendOneReportEach) {
 
 TEST(RunCommand, TableFilesFollowTheReport) {
   Press press;
-  press.command.tableOutputs = {press.dir.File("t.json"), press.dir.File("t.csv")};
+  press.request.outputs.push_back(std::make_shared<TableOutput>(
+      std::vector<std::string>{press.dir.File("t.json"), press.dir.File("t.csv")}, false, std::nullopt));
   EXPECT_EQ(RunOutcome::Completed, press.Run(kGoodTable).outcome);
   EXPECT_EQ(std::vector<std::string>{"Analysis Complete"}, press.ui.status);
   const std::string report = press.Output().substr(std::string(kEarlierOutput).size());
   EXPECT_NE(std::string::npos,
-            ReadFile(press.dir.File("t.json")).find("\"input\": \"" + press.command.InputFileName + "\""));
+            ReadFile(press.dir.File("t.json")).find("\"input\": \"" + press.request.inputPath + "\""));
   EXPECT_TRUE(std::filesystem::exists(press.dir.File("t.csv")));
   EXPECT_TRUE(std::filesystem::exists(press.dir.File("t.totals.csv")));
 
@@ -165,9 +225,10 @@ TEST(RunCommand, TableFilesFollowTheReport) {
   // after the report, which stays.
   Press failing;
   const std::string missing = failing.dir.File("missing/t.json");
-  failing.command.tableOutputs = {missing};
+  failing.request.outputs.push_back(
+      std::make_shared<TableOutput>(std::vector<std::string>{missing}, false, std::nullopt));
   EXPECT_EQ(RunOutcome::InputOutput, failing.Run(kGoodTable).outcome);
-  EXPECT_EQ(std::vector<std::string>{"Cannot write the file '" + missing + "': No such file or directory"},
+  EXPECT_EQ(std::vector<std::string>{"Cannot write '" + missing + "': No such file or directory"},
             failing.ui.failureReports);
   EXPECT_TRUE(failing.ui.status.empty());
   EXPECT_EQ(kEarlierOutput + report, failing.Output());
@@ -198,10 +259,8 @@ TEST(RunCommand, OtherFailuresOfTheRunKeepTheProgramGoing) {
   EXPECT_EQ(std::vector<std::string>{"Analysis Complete"}, press.ui.status);
 
   Press unwritable;
-  WriteFile(unwritable.dir.File("in.txt"), kGoodTable);
-  unwritable.command.InputFileName = unwritable.dir.File("in.txt");
-  unwritable.command.OutputFileName = "/dev/full";
-  EXPECT_EQ(RunOutcome::InputOutput, unwritable.command.BitBtnAnalyseClick().outcome);
+  unwritable.request.outputs = {std::make_shared<ReportOutput>("/dev/full")};
+  EXPECT_EQ(RunOutcome::InputOutput, unwritable.Run(kGoodTable).outcome);
   ASSERT_EQ(1u, unwritable.ui.failureReports.size());
   EXPECT_NE(std::string::npos, unwritable.ui.failureReports[0].find("No space left on device"));
   EXPECT_TRUE(unwritable.ui.status.empty()) << "no success before success";
@@ -220,8 +279,8 @@ TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
       {std::make_exception_ptr(EMalformedInput("x")), RunOutcome::MalformedInput},
       {std::make_exception_ptr(EZeroDivide()), RunOutcome::FloatingPoint},
       {std::make_exception_ptr(EOverflow()), RunOutcome::FloatingPoint},
-      {std::make_exception_ptr(EInOutError("x", 5)), RunOutcome::InputOutput},
-      {std::make_exception_ptr(EInputReadError("x", 5)), RunOutcome::InputUnreadable},
+      {std::make_exception_ptr(EInOutError("x")), RunOutcome::InputOutput},
+      {std::make_exception_ptr(EInputReadError("x")), RunOutcome::InputUnreadable},
       {std::make_exception_ptr(EOutOfMemory("x")), RunOutcome::OutOfMemory},
       {std::make_exception_ptr(std::bad_alloc()), RunOutcome::OutOfMemory},
       {std::make_exception_ptr(EIntOverflow("Tot")), RunOutcome::IntegerOverflow},
@@ -244,7 +303,7 @@ TEST(Outcomes, EachFailureHasOneRowAndEachRowItsOwnExitStatus) {
     EXPECT_EQ(&row, &RowOf(row.outcome));
   }
   EXPECT_EQ(0, RowOf(RunOutcome::Completed).exitStatus);
-  for (int outcome = 0; outcome <= static_cast<int>(RunOutcome::OtherFailure); ++outcome) {
+  for (int outcome = 0; outcome <= static_cast<int>(RunOutcome::Interrupted); ++outcome) {
     EXPECT_EQ(outcome, static_cast<int>(RowOf(static_cast<RunOutcome>(outcome)).outcome));
   }
 }
@@ -259,10 +318,8 @@ TEST(RunCommand, AFailedAllocationIsOutOfMemory) {
   TempDir dir;
   WriteFile(dir.File("in.txt"), kGoodTable);
   AllocationFails ui;
-  RunCommand command(ui);
-  command.InputFileName = dir.File("in.txt");
-  command.OutputFileName = dir.File("out.txt");
-  const RunResult result = command.BitBtnAnalyseClick();
+  RunRequest request{dir.File("in.txt"), {}, {std::make_shared<ReportOutput>(dir.File("out.txt"))}, 0};
+  const RunResult result = RunCommand(ui).Run(request);
   EXPECT_EQ(RunOutcome::OutOfMemory, result.outcome);
   EXPECT_EQ(1u, ui.failureReports.size());
   EXPECT_FALSE(ui.terminateRequested);

@@ -22,7 +22,7 @@
 #include "base/Errors.h"
 #include "base/Version.h"
 #include "input/InputFile.h"
-#include "report/NumberText.h"
+#include "base/OutputText.h"
 #include "report/Report.h"
 
 namespace vantrel {
@@ -456,7 +456,7 @@ TEST(TableExport, FormatFromTheFileName) {
   }
   const Results results = RunAnalysis(testing::ThreeByThree());
   EXPECT_THROW_MSG(TableFiles(results, "out.txt", {}), EInOutError,
-                   "Cannot write the file 'out.txt': a table file name ends in .json, .tsv or .csv");
+                   "Cannot write 'out.txt': a table file name ends in .json, .tsv or .csv");
   EXPECT_EQ(1u, TableFiles(results, "out.json", {}).size());
   EXPECT_EQ("out.totals.csv", TableFiles(results, "out.csv", {}).at(1).path);
 }

@@ -68,7 +68,7 @@ TEST(ReadTable, FollowsTheRuleUnlessAFormatIsForced) {
   ReadOptions forcedNative;
   forcedNative.format = TableFormat::Native;
   EXPECT_THROW_MSG(ReadTable(csv, forcedNative), EMalformedInput,
-                   "Invalid numeric input: ',a,b' is not an integer");
+                   csv + ":1:1: Invalid numeric input: \",a,b\" is not an integer");
   for (const ReadOptions& options : {ReadOptions{}, delimited, forcedNative}) {
     EXPECT_THROW_MSG(ReadTable(dir.File("missing.csv"), options), EFichierEntreeEronne, "");
     EXPECT_THROW_MSG(ReadTable(dir.File(""), options), EFichierEntreeEronne, "");
@@ -103,11 +103,8 @@ std::string ReportOf(const std::string& input, const ReadOptions& options,
                      std::vector<std::string>* notices = nullptr) {
   TempDir dir;
   RecordingInterface ui;
-  RunCommand command(ui);
-  command.InputFileName = input;
-  command.OutputFileName = dir.File("out.txt");
-  command.readOptions = options;
-  EXPECT_EQ(RunOutcome::Completed, command.BitBtnAnalyseClick().outcome);
+  EXPECT_EQ(RunOutcome::Completed,
+            RunCommand(ui).Run(testing::ReportRequest(input, dir.File("out.txt"), options)).outcome);
   EXPECT_TRUE(ui.warnings.empty());
   if (notices) *notices = ui.notices;
   return ReadFile(dir.File("out.txt"));

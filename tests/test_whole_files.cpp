@@ -1,7 +1,7 @@
 // Writing files whole or not at all: new and replaced files, permissions and
 // symbolic links, names that are not regular files, and failures in the
 // middle, after which no file has changed and no temporary file is left.
-#include "report/WholeFiles.h"
+#include "base/WholeFiles.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,7 +57,7 @@ TEST(WriteFilesWhole, RefusesWhatIsNotARegularFileAndWritesNothing) {
   for (const char* name : {"folder.json", "fifo.tsv"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW_MSG(WriteFilesWhole({{dir.File("kept.csv"), "changed"}, {dir.File(name), "x"}}),
-                     EInOutError, "Cannot write the file '" + dir.File(name) + "': not a regular file");
+                     EInOutError, "Cannot write '" + dir.File(name) + "': not a regular file");
     EXPECT_EQ("kept", ReadFile(dir.File("kept.csv")));
     EXPECT_EQ((std::set<std::string>{"folder.json", "fifo.tsv", "kept.csv"}), FolderNames(dir.File("")));
   }
@@ -70,9 +70,8 @@ TEST(WriteFilesWhole, MissingFolder) {
     WriteFilesWhole({{dir.File("kept.csv"), "changed"}, {dir.File("no/such.json"), "x"}});
     ADD_FAILURE() << "no failure";
   } catch (const EInOutError& failure) {
-    EXPECT_EQ("Cannot write the file '" + dir.File("no/such.json") + "': No such file or directory",
+    EXPECT_EQ("Cannot write '" + dir.File("no/such.json") + "': No such file or directory",
               std::string(failure.what()));
-    EXPECT_EQ(ENOENT, failure.ErrorCode());
   }
   EXPECT_EQ("kept", ReadFile(dir.File("kept.csv")));
   EXPECT_EQ(std::set<std::string>{"kept.csv"}, FolderNames(dir.File("")));
@@ -94,7 +93,7 @@ TEST(WriteFilesWhole, AWriteThatFailsHalfwayChangesNothing) {
     WriteFilesWhole({{dir.File("first.tsv"), "first, new"}, {dir.File("second.json"), longText}});
     ADD_FAILURE() << "no failure";
   } catch (const EInOutError& failure) {
-    EXPECT_EQ("Cannot write the file '" + dir.File("second.json") + "': File too large",
+    EXPECT_EQ("Cannot write '" + dir.File("second.json") + "': File too large",
               std::string(failure.what()));
   }
   ::setrlimit(RLIMIT_FSIZE, &previous);

@@ -489,7 +489,7 @@ class TestWindow : public QObject {
     QTest::newRow("two populations") << QByteArray(kTwoPopulations) << true << true << error << "Error"
                                      << "The number of populations must be bigger than 2." << kept;
     QTest::newRow("malformed number") << QByteArray(kMalformed) << true << true << error << Title()
-                                      << "Invalid numeric input: 'x' is not a number" << kept;
+                                      << "{input}:2:3: Invalid numeric input: \"x\" is not a number" << kept;
     QTest::newRow("floating-point failure") << QByteArray(kOneEmptyPopulation) << true << true << error
                                             << Title() << "Invalid floating point operation" << "";
     QTest::newRow("out of range") << QByteArray(kAllZero) << true << true << plain << Title()
@@ -512,7 +512,7 @@ class TestWindow : public QObject {
     QCOMPARE(window.boxes.size(), size_t(1));
     QCOMPARE(int(window.boxes[0].icon), icon);
     QCOMPARE(window.boxes[0].caption, caption);
-    QCOMPARE(window.boxes[0].text, text);
+    QCOMPARE(window.boxes[0].text, text.replace("{input}", input_));
     QCOMPARE(window.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(window.MemoRapport->toPlainText(), status);
     QCOMPARE(ReadFile(output_), QByteArray(kEarlierOutput));
@@ -626,7 +626,7 @@ class TestWindow : public QObject {
         << QStringList{"box The number of populations must be bigger than 2.: arrow"};
     QTest::newRow("malformed number")
         << QByteArray(kMalformed) << true << false
-        << QStringList{"box Invalid numeric input: 'x' is not a number: arrow"};
+        << QStringList{"box {input}:2:3: Invalid numeric input: \"x\" is not a number: arrow"};
     QTest::newRow("floating-point failure")
         << QByteArray(kOneEmptyPopulation) << true << false
         << QStringList{"clear: wait", "box Invalid floating point operation: arrow"};
@@ -650,6 +650,7 @@ class TestWindow : public QObject {
     window.failNextBox = failInBox;
     QCOMPARE(OverrideCursorShape(), QString("none"));
     window.BitBtnAnalyse->click();
+    cursors.replaceInStrings("{input}", input_);
     QCOMPARE(window.cursors, cursors);
     QCOMPARE(OverrideCursorShape(), QString("none"));
     QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);  // the quit after "out of range"

@@ -1,22 +1,14 @@
 // The warning of populations smaller than the rarefaction size, from the
 // stored sample sizes and richness of a run.
-#include "run/Warnings.h"
+#include "analysis/ResultWarnings.h"
 
 #include "base/Arithmetic.h"
-#include "base/Location.h"
+#include "base/Shown.h"
 #include "base/OthersNamed.h"
-#include "report/NumberText.h"
+#include "base/OutputText.h"
 
 namespace vantrel {
 namespace {
-
-// A population as messages name it: its name in quotes, or its number.
-std::string PopulationName(const InputTable& table, std::size_t p) {
-  if (p < table.PopulationNames.size()) {
-    return std::string("\"").append(table.PopulationNames[p]).append("\"");
-  }
-  return std::to_string(p);
-}
 
 int64_t PopulationLine(const InputTable& table, std::size_t p) {
   return p < table.PopulationLines.size() ? table.PopulationLines[p] : 0;
@@ -38,8 +30,8 @@ std::vector<std::string> ResultWarnings(const InputTable& table, const Results& 
   const std::size_t first = small[0];
   const std::string sample = std::to_string(n);
   std::string text =
-      Location(inputName, PopulationLine(table, first)) + ": population " +
-      PopulationName(table, first) + " holds " + ShortestText(results.N[first]) +
+      PlaceText(inputName, PopulationLine(table, first)) + ": population " +
+      ShownNameOrNumber(table.PopulationNames, static_cast<int32_t>(first)) + " holds " + ShortestText(results.N[first]) +
       " genes, fewer than the rarefaction size " + sample + ": no sample of " + sample +
       " genes can be drawn from it, so every allele of the table counts as present and its Pb "
       "is " + ShortestText(results.Pb[first]) +
@@ -47,7 +39,7 @@ std::vector<std::string> ResultWarnings(const InputTable& table, const Results& 
       "rarefied richness";
   std::vector<std::string> others;
   for (std::size_t k = 1; k < small.size() && k <= kNamedOthers; ++k) {
-    std::string other = PopulationName(table, small[k]);
+    std::string other = ShownNameOrNumber(table.PopulationNames, static_cast<int32_t>(small[k]));
     const int64_t line = PopulationLine(table, small[k]);
     if (line > 0) other.append(" (line ").append(std::to_string(line)).append(")");
     others.push_back(other);

@@ -1,4 +1,5 @@
-#include "report/NumberText.h"
+// The shortest decimal text of a double, JSON strings and delimited fields.
+#include "base/OutputText.h"
 
 #include <charconv>
 #include <cmath>
@@ -45,6 +46,15 @@ std::string DelimitedField(std::string_view text, char separator) {
     quoted += c;
   }
   return quoted + '"';
+}
+
+std::string DelimitedRow(const std::vector<std::string>& fields, char separator) {
+  std::string row;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) row += separator;
+    row += DelimitedField(fields[i], separator);
+  }
+  return row + '\n';
 }
 
 }  // namespace vantrel

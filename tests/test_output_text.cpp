@@ -1,7 +1,7 @@
 // The text of numbers and names in the machine-readable outputs: numbers in
 // the shortest text that reads back to the same double, JSON strings and
 // delimited fields quoted where they must be.
-#include "report/NumberText.h"
+#include "base/OutputText.h"
 
 #include <bit>
 #include <cfloat>

@@ -1,4 +1,5 @@
-#include "report/WholeFiles.h"
+// Files written whole through a synced temporary file and a rename.
+#include "base/WholeFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
+#include "base/Shown.h"
 
 namespace vantrel {
 namespace {
@@ -21,11 +23,13 @@ namespace {
 // leftovers.
 constexpr int kTemporaryNameAttempts = 100;
 
-[[noreturn]] void Raise(const std::string& path, const std::string& cause, int code) {
-  throw EInOutError("Cannot write the file '" + path + "': " + cause, code);
+[[noreturn]] void Raise(const std::string& path, const std::string& cause) {
+  throw EInOutError(CannotText("write", path, cause));
 }
 
-[[noreturn]] void RaiseErrno(const std::string& path, int code) { Raise(path, std::strerror(code), code); }
+[[noreturn]] void RaiseErrno(const std::string& path, int code) {
+  throw EInOutError(CannotText("write", path, code));
+}
 
 // The name of a temporary file, removed with it unless it was released.
 class TemporaryName {
@@ -52,7 +56,7 @@ class PendingFile {
     std::optional<mode_t> keptMode;
     struct stat info;
     if (::stat(target_.c_str(), &info) == 0) {
-      if (!S_ISREG(info.st_mode)) Raise(shown_, "not a regular file", EINVAL);
+      if (!S_ISREG(info.st_mode)) Raise(shown_, "not a regular file");
       // A symbolic link is followed: its target is the file replaced.
       char* resolved = ::realpath(target_.c_str(), nullptr);
       if (resolved == nullptr) RaiseErrno(shown_, errno);

@@ -1,6 +1,6 @@
 // Warnings: the warning of populations smaller than the rarefaction size,
 // and every warning as vantrel-batch shows it, with the report unchanged.
-#include "run/Warnings.h"
+#include "analysis/ResultWarnings.h"
 
 #include "TestSupport.h"
 #include "input/InputFile.h"

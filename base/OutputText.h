@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -19,5 +20,9 @@ std::string JsonString(std::string_view text);
 // One field of a delimited file: as it is, unless it holds the separator, a
 // quote, a CR or a LF, in which case it is quoted with inner quotes doubled.
 std::string DelimitedField(std::string_view text, char separator);
+
+// One row of a delimited file: its fields, each as DelimitedField writes
+// it, between separators, and a LF.
+std::string DelimitedRow(const std::vector<std::string>& fields, char separator);
 
 }  // namespace vantrel

@@ -1,0 +1,61 @@
+// What an output of a run (the report, a table file, a curve file, a figure,
+// and any to come) asks to have computed, what one run computed for its
+// outputs, and the outputs themselves. A front end puts the outputs it
+// wants into a run request; the run command gathers their needs, has
+// everything computed once, before anything is written, and then gives the
+// same products to each output in the request's order. An output only
+// writes: it computes nothing of its own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Bootstrap.h"
+#include "analysis/Jackknife.h"
+#include "analysis/Results.h"
+#include "base/CurveValues.h"
+#include "base/Notices.h"
+
+namespace vantrel {
+
+// How much of the rarefaction curve an output reads.
+enum class CurveExtent { None, AtRarefactionSize, Whole };
+
+struct OutputNeeds {
+  CurveExtent curve = CurveExtent::None;
+  bool jackknife = false;
+  std::optional<BootstrapOptions> bootstrap;
+};
+
+// The needs of two outputs together: the larger part of the curve, the
+// jackknife when either reads it, the bootstrap that either asks for (two
+// different bootstraps in one run raise EArgument).
+OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second);
+
+// Everything one run computed for its outputs.
+struct RunProducts {
+  std::string inputName;              // the input file as the user named it
+  Results results;
+  std::vector<std::string> warnings;  // of the read, then of the run
+  std::optional<RarefactionCurve> curve;  // as much of it as an output reads
+  std::optional<JackknifeTotals> jackknife;
+  std::optional<BootstrapSummary> bootstrap;
+};
+
+// What an output may tell the user while it writes.
+struct OutputNotes {
+  WaitNotice wait;
+  WarningNotice warning;  // e.g. a file written without its safety net
+};
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual OutputNeeds Needs() const { return {}; }
+  // Writes the output. A failure raises one of the program's failure types;
+  // whatever the output had written before stays as it was.
+  virtual void Write(const RunProducts& products, const OutputNotes& notes) const = 0;
+};
+
+}  // namespace vantrel

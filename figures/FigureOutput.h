@@ -1,0 +1,31 @@
+// The figures as an output of a run: each file of the request gets the
+// figures of its kind, drawn from the run's results and, for the curves,
+// from the whole rarefaction curve; all the files are written whole or
+// none, after every figure is drawn.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/Output.h"
+#include "figures/Figures.h"
+
+namespace vantrel {
+
+// The curves to draw from a run's rarefaction curve: each population's
+// richness with its standard errors, and the pooled sample's richness.
+CurvePlotInput CurvesToDraw(const RarefactionCurve& curve);
+
+class FigureOutput final : public Output {
+ public:
+  // Each path ends in .svg, .pdf or .png (FormatOfPath).
+  FigureOutput(std::vector<std::string> paths, FigureKind kind);
+  OutputNeeds Needs() const override;
+  void Write(const RunProducts& products, const OutputNotes& notes) const override;
+
+ private:
+  std::vector<std::string> paths_;
+  FigureKind kind_;
+};
+
+}  // namespace vantrel
