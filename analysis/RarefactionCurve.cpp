@@ -39,7 +39,7 @@ constexpr int32_t kSizesPerBlock = 32;
 // The largest g, at most n, for which a sample of `size` genes holds g genes.
 int32_t LargestSizeWithin(Extended size, int32_t n) {
   if (size >= n) return n;
-  return size >= 1 ? static_cast<int32_t>(std::floor(size)) : 0;
+  return size >= 1 ? static_cast<int32_t>(Floor(size)) : 0;
 }
 
 // The run's absence probability after factor g (the product of g factors,

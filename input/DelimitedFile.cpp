@@ -223,7 +223,7 @@ void UseSmallestSampleSize(InputTable& table, const std::string& name) {
       smallestPopulation = p;
     }
   }
-  table.RarefactionSize = RoundToInt32(std::floor(Extended{smallest}), "RarefactionSize");
+  table.RarefactionSize = RoundToInt32(Floor(Extended{smallest}), "RarefactionSize");
   const auto index = static_cast<std::size_t>(smallestPopulation);
   table.Notices.push_back(name + ": rarefaction size " + std::to_string(table.RarefactionSize) +
                           ", the smallest population sample size (population " +
