@@ -59,7 +59,7 @@ std::string EngineName(Engine engine) { return engine == Engine::Fast ? "Fast" :
 
 void TimeStage(benchmark::State& state, std::string shape, const vantrel::StageStep* stage,
                Engine engine) {
-  const AnalysisData before = DataBefore(Table(shape), *stage);
+  const AnalysisData before = DataBefore(Table(shape), *stage, engine);
   for (auto _ : state) {
     state.PauseTiming();
     AnalysisData data = before;
@@ -125,9 +125,12 @@ void Register(const std::string& shape) {
   for (Engine engine : {Engine::Fast, Engine::Literal}) {
     if (shape == "XL" && engine == Engine::Literal) continue;
     for (const vantrel::StageStep& stage : vantrel::kRunSequence) {
+      // The lambda keeps the stage's address: a copy of the step would
+      // never be found in the run sequence.
+      const vantrel::StageStep* step = &stage;
       auto* bench = benchmark::RegisterBenchmark(
           ("Stage/" + shape + "/" + stage.name + "/" + EngineName(engine)).c_str(),
-          [=](benchmark::State& state) { TimeStage(state, shape, &stage, engine); });
+          [=](benchmark::State& state) { TimeStage(state, shape, step, engine); });
       bench->Unit(benchmark::kMillisecond)->UseRealTime();
       if (large) bench->Iterations(1);
     }
