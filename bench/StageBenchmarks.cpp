@@ -3,7 +3,8 @@
 // shapes S, M, L and XL, and the rarefaction curve beside them. The literal
 // engine is left out on XL, where a single run takes tens of minutes. Filter
 // with --benchmark_filter, e.g. '/L/' for one shape, 'Run' for whole runs or
-// '^(Run/L/Fast|Curve/L)' for the curve beside the run.
+// '^(Run/L/Fast|Curve/L)' for the curve beside the run. Stages and runs
+// give the processor time of every thread beside the wall time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -131,13 +132,13 @@ void Register(const std::string& shape) {
       auto* bench = benchmark::RegisterBenchmark(
           ("Stage/" + shape + "/" + stage.name + "/" + EngineName(engine)).c_str(),
           [=](benchmark::State& state) { TimeStage(state, shape, step, engine); });
-      bench->Unit(benchmark::kMillisecond)->UseRealTime();
+      bench->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
       if (large) bench->Iterations(1);
     }
     auto* run = benchmark::RegisterBenchmark(
         ("Run/" + shape + "/" + EngineName(engine)).c_str(),
         [=](benchmark::State& state) { TimeRun(state, shape, engine); });
-    run->Unit(benchmark::kMillisecond)->UseRealTime();
+    run->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     if (large) run->Iterations(1);
   }
   auto* curve = benchmark::RegisterBenchmark(("Curve/" + shape).c_str(),
