@@ -31,9 +31,9 @@ void AnalysisData::CreateResultArrays(bool withAbsentProb) {
   for (const auto& field : kAlleleIntegerFields) this->*field.member = Itens1(alleles);
 }
 
-void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers) {
-  // What a run keeps at once at its largest, for either engine: the table
-  // and its working copy all along, plus
+long double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {
+  // What a run keeps at once at its largest: the table and its working copy
+  // all along, plus
   // - literal: the absence probabilities of the populations, and the work
   //   matrices of the richness-without stage (two real, one integer), or
   //   later the matrix of pair identities;
@@ -45,12 +45,15 @@ void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers) {
   // bytes per population) and a tile of pair identities.
   const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
   const long double pairs = (nbPop + 1.0L) * (nbPop + 1.0L);
-  const long double literal = cells * (8 + 8 + 8 + 8 + 8 + 4) + pairs * 8;
-  const long double fast = cells * (8 + 8) + std::max(cells * 8, pairs / 2 * 8);
   const long double vectors = (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * (4 + 64);
+  if (engine == Engine::Literal) return cells * (8 + 8 + 8 + 8 + 8 + 4) + pairs * 8 + vectors;
   const long double perThread =
       (nbAll + 1.0L) * 24 * 64 + (nbPop + 1.0L) * (32 + 24 * 37) + (1 << 17);
-  EnsureMemoryFor(std::max(literal, fast) + vectors + perThread * workers, nbAll, nbPop);
+  return cells * (8 + 8) + std::max(cells * 8, pairs / 2 * 8) + vectors + perThread * workers;
+}
+
+void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {
+  EnsureMemoryFor(RunNeed(nbAll, nbPop, workers, engine), nbAll, nbPop);
 }
 
 void ResetTotals(AnalysisData& data) {
@@ -90,12 +93,12 @@ Results RunOn(AnalysisData data, const InputTable& table, Engine engine) {
 }  // namespace
 
 Results RunAnalysis(const InputTable& table, Engine engine) {
-  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads());
+  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads(), engine);
   return RunOn(AnalysisData(table, Rtens4(table.Counts), engine), table, engine);
 }
 
 Results RunAnalysis(InputTable&& table, Engine engine) {
-  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads());
+  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads(), engine);
   return RunOn(AnalysisData(table, std::move(table.Counts), engine), table, engine);
 }
 

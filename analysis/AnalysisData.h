@@ -42,10 +42,13 @@ struct AnalysisData : Results {
   void CreateResultArrays(bool withAbsentProb = true);
 };
 
-// Raises EOutOfMemory when a run on a table of these sizes, with this many
-// worker threads, would need more memory than the machine has, before
-// anything is allocated.
-void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers);
+// The bytes a run of this engine on a table of these sizes, with this many
+// worker threads, keeps at once at its largest (an estimate).
+long double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine);
+
+// Raises EOutOfMemory when that need is more than the machine's memory,
+// before anything is allocated: only the engine that will run is sized.
+void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers, Engine engine);
 
 // The name of each population as the results give it: the table's name, or
 // the population's number when the table names none; index 0 unused.

@@ -14,6 +14,12 @@
 
 namespace vantrel {
 
+// As ComputeSampleSizes, CountsToFrequencies and ComputeHkVariance, walking
+// the table in its allele-major order.
+void FastComputeSampleSizes(AnalysisData& data);
+void FastCountsToFrequencies(AnalysisData& data);
+void FastComputeHkVariance(AnalysisData& data);
+
 // As RarefyPopulations. When data.AbsentProb is empty (a fast run keeps no
 // absence probabilities: nothing after this stage reads them) Pb is summed
 // as they come and they are not stored.

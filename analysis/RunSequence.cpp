@@ -35,14 +35,14 @@ void FastPairDiversity(AnalysisData& data) {
 
 const StageStep kRunSequence[9] = {
     {"ResetTotals", ResetTotals, ResetTotals},
-    {"ComputeSampleSizes", ComputeSampleSizes, ComputeSampleSizes},
+    {"ComputeSampleSizes", ComputeSampleSizes, FastComputeSampleSizes},
     {"RarefyPopulations", RarefyPopulations, FastRichness},
-    {"CountsToFrequencies", CountsToFrequencies, CountsToFrequencies},
+    {"CountsToFrequencies", CountsToFrequencies, FastCountsToFrequencies},
     {"RarefyTotal", RarefyTotal, RarefyTotal},
     {"RarefyWithoutPopulation", RarefyWithoutPopulation, FastRichnessWithout},
     {"ComputeGeneDiversity", LiteralGeneDiversity, FastComputeGeneDiversity},
     {"ComputePairDiversity", ComputePairDiversity, FastPairDiversity},
-    {"ComputeHkVariance", ComputeHkVariance, ComputeHkVariance},
+    {"ComputeHkVariance", ComputeHkVariance, FastComputeHkVariance},
 };
 
 }  // namespace vantrel

@@ -8,13 +8,16 @@
 
 namespace vantrel {
 
+long double MachineMemory() {
+  return static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+}
+
 void EnsureMemoryFor(long double bytes, int32_t nbAll, int32_t nbPop) {
   if (nbAll < -1) {
     throw EOutOfMemory("Out of memory: a table of " + std::to_string(nbAll) +
                        " alleles cannot be allocated");
   }
-  const long double available =
-      static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+  const long double available = MachineMemory();
   if (bytes > available) {
     throw EOutOfMemory("Out of memory: " + std::to_string(nbAll) + " alleles by " +
                        std::to_string(nbPop) + " populations need about " +

@@ -8,6 +8,9 @@
 
 namespace vantrel {
 
+// The machine's physical memory in bytes.
+long double MachineMemory();
+
 // Raises EOutOfMemory when bytes exceed the machine's physical memory; the
 // message names the table's sizes. Negative sizes below -1 cannot be
 // allocated at all.

@@ -3,7 +3,8 @@
 // shapes S, M, L and XL, and the rarefaction curve beside them. The literal
 // engine is left out on XL, where a single run takes tens of minutes. Filter
 // with --benchmark_filter, e.g. '/L/' for one shape, 'Run' for whole runs or
-// '^(Run/L/Fast|Curve/L)' for the curve beside the run.
+// '^(Run/L/Fast|Curve/L)' for the curve beside the run. Stages and runs
+// give the processor time of every thread beside the wall time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -59,7 +60,7 @@ std::string EngineName(Engine engine) { return engine == Engine::Fast ? "Fast" :
 
 void TimeStage(benchmark::State& state, std::string shape, const vantrel::StageStep* stage,
                Engine engine) {
-  const AnalysisData before = DataBefore(Table(shape), *stage);
+  const AnalysisData before = DataBefore(Table(shape), *stage, engine);
   for (auto _ : state) {
     state.PauseTiming();
     AnalysisData data = before;
@@ -125,16 +126,19 @@ void Register(const std::string& shape) {
   for (Engine engine : {Engine::Fast, Engine::Literal}) {
     if (shape == "XL" && engine == Engine::Literal) continue;
     for (const vantrel::StageStep& stage : vantrel::kRunSequence) {
+      // The lambda keeps the stage's address: a copy of the step would
+      // never be found in the run sequence.
+      const vantrel::StageStep* step = &stage;
       auto* bench = benchmark::RegisterBenchmark(
           ("Stage/" + shape + "/" + stage.name + "/" + EngineName(engine)).c_str(),
-          [=](benchmark::State& state) { TimeStage(state, shape, &stage, engine); });
-      bench->Unit(benchmark::kMillisecond)->UseRealTime();
+          [=](benchmark::State& state) { TimeStage(state, shape, step, engine); });
+      bench->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
       if (large) bench->Iterations(1);
     }
     auto* run = benchmark::RegisterBenchmark(
         ("Run/" + shape + "/" + EngineName(engine)).c_str(),
         [=](benchmark::State& state) { TimeRun(state, shape, engine); });
-    run->Unit(benchmark::kMillisecond)->UseRealTime();
+    run->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     if (large) run->Iterations(1);
   }
   auto* curve = benchmark::RegisterBenchmark(("Curve/" + shape).c_str(),

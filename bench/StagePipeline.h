@@ -9,7 +9,9 @@
 
 namespace vantrel::bench {
 
-// The working area of a table after the stages before `stage` (fast engine).
-AnalysisData DataBefore(const InputTable& table, const StageStep& stage);
+// The working area of a table, made as a run of this engine makes it, after
+// the stages of the run sequence before `stage` (an element of kRunSequence
+// itself, not a copy), each run with the same engine.
+AnalysisData DataBefore(const InputTable& table, const StageStep& stage, Engine engine);
 
 }  // namespace vantrel::bench

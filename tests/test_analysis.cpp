@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "analysis/Statistics.h"
 #include "base/Errors.h"
+#include "base/MemoryGuard.h"
 #include "analysis/RunSequence.h"
 #include "analysis/Stages.h"
 #include "report/TextFields.h"
@@ -349,6 +350,33 @@ TEST(RunSequence, RunsAreIndependentOfEachOther) {
   }
   for (const TotalStatistic& total : kTotalStatistics) EXPECT_EQ(total.of(first), total.of(second)) << total.name;
   EXPECT_EQ((std::vector<std::string>{"", "1", "2", "3"}), first.PopulationNames);
+}
+
+// The memory guard sizes the engine that will run. A table of one allele
+// and as many populations as the literal engine's square of pair identities
+// just does not fit in this machine's memory: the fast engine (a triangle of
+// floats' worth) is let through and the literal one refused, naming its need.
+TEST(RunSequence, MemoryGuardSizesTheChosenEngine) {
+  const long double machine = MachineMemory();
+  int32_t low = 1, high = INT32_MAX - 1;  // literal need fits at low, not at high
+  while (high - low > 1) {
+    const int32_t middle = low + (high - low) / 2;
+    (RunNeed(1, middle, 1, Engine::Literal) > machine ? high : low) = middle;
+  }
+  for (int workers : {1, 2, 3}) {
+    ASSERT_LE(RunNeed(1, high, workers, Engine::Fast), machine) << workers;
+    EXPECT_NO_THROW(EnsureRunFits(1, high, workers, Engine::Fast)) << workers;
+    EXPECT_NO_THROW(EnsureRunFits(1, low, workers, Engine::Literal)) << workers;
+    try {
+      EnsureRunFits(1, high, workers, Engine::Literal);
+      ADD_FAILURE() << "the literal engine's need was let through";
+    } catch (const EOutOfMemory& refused) {
+      const std::string need = std::to_string(static_cast<unsigned long long>(
+          RunNeed(1, high, workers, Engine::Literal) / (1 << 20)));
+      EXPECT_NE(std::string(refused.what()).find("need about " + need + " MiB"), std::string::npos)
+          << refused.what();
+    }
+  }
 }
 
 TEST(RunSequence, StagesInTheirFixedOrder) {
