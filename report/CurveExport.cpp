@@ -81,6 +81,8 @@ void WriteCurve(const RarefactionCurve& curve, const std::string& path, const st
   WriteFilesWhole(CurveFiles(curve, path, inputName));
 }
 
+std::vector<std::string> CurveOutput::Paths() const { return ExportFileNames(path_, ".pooled"); }
+
 void CurveOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
   WriteCurve(*products.curve, path_, products.inputName);
 }
