@@ -36,8 +36,23 @@ std::string JsonString(std::string_view text) {
   return quoted + '"';
 }
 
+namespace {
+
+// Whether text begins as a spreadsheet formula does.
+bool BeginsAsAFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string NameCell(std::string_view name) {
+  std::string cell(BeginsAsAFormula(name) ? 1 : 0, '\'');
+  return cell.append(name);
+}
+
 std::string DelimitedField(std::string_view text, char separator) {
-  if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+  const bool safeName = text.starts_with('\'') && BeginsAsAFormula(text.substr(1));
+  if (!safeName && text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
     return std::string(text);
   }
   std::string quoted = "\"";

@@ -202,7 +202,7 @@ std::string PopulationTableText(const Results& results, char separator,
   }
   std::string text = DelimitedRow(header, separator);
   for (int32_t p = 1; p <= results.NbPop; ++p) {
-    std::vector<std::string> fields = {results.PopulationNames[p]};
+    std::vector<std::string> fields = {NameCell(results.PopulationNames[p])};
     std::size_t i = 0;
     for (const auto& value : PopulationValues(results, p)) {
       fields.push_back(value.second);

@@ -108,8 +108,29 @@ TEST(DelimitedField, QuotedOnlyWhenItMustBe) {
       {"two\nlines", '\t', "\"two\nlines\""},
       {"cr\r", ',', "\"cr\r\""},
       {" spaces kept ", ',', " spaces kept "},
+      {"-0.5", ',', "-0.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.field, DelimitedField(c.text, c.separator)) << c.text;
+}
+
+TEST(NameCell, NamesThatASpreadsheetWouldRunAreText) {
+  const struct {
+    const char* name;
+    char separator;
+    const char* field;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", ',', "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1+1", ',', "\"'+1+1\""},
+      {"-2+3", '\t', "\"'-2+3\""},
+      {"@SUM(A1)", ',', "\"'@SUM(A1)\""},
+      {"\tx", ',', "\"'\tx\""},
+      {"\rx", '\t', "\"'\rx\""},
+      {"-0.5", ',', "\"'-0.5\""},
+      {"plot=1", ',', "plot=1"},
+      {"'quoted", ',', "'quoted"},
+      {"", ',', ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.field, DelimitedField(NameCell(c.name), c.separator)) << c.name;
 }
 
 }  // namespace
