@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/Errors.h"
+#include "base/Utf8.h"
 
 namespace vantrel {
 
@@ -19,18 +20,21 @@ std::string ShortestText(double value) {
 
 std::string JsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    const std::size_t length = Utf8SequenceLength(text, i);
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
-    } else if (byte < 0x20) {
+    } else if (byte < 0x20 || length == 0) {
       static const char* hex = "0123456789abcdef";
       quoted += "\\u00";
       quoted += hex[byte >> 4];
       quoted += hex[byte & 15];
     } else {
-      quoted += c;
+      quoted.append(text.substr(i, length));
+      i += length - 1;
     }
   }
   return quoted + '"';

@@ -14,7 +14,9 @@ namespace vantrel {
 std::string ShortestText(double value);
 
 // A JSON string literal: quoted, with quotes, backslashes and control
-// characters escaped; other bytes (UTF-8) as they are.
+// characters escaped; UTF-8 characters as they are; a byte that is not
+// part of a UTF-8 character as the character of the same number (\u00XX,
+// its Latin-1 reading), so the JSON is always valid and no byte is lost.
 std::string JsonString(std::string_view text);
 
 // One field of a delimited file: as it is, unless it holds the separator, a

@@ -87,6 +87,13 @@ TEST(JsonString, QuotesAndEscapes) {
       {"two\nlines\tand\r", "\"two\\u000alines\\u0009and\\u000d\""},
       {std::string("nul\0one\x1f", 8), "\"nul\\u0000one\\u001f\""},
       {"Ocotea wh\xc3\xadtei \x7f", "\"Ocotea wh\xc3\xadtei \x7f\""},
+      // Bytes that are not UTF-8 (Latin-1, a cut sequence, a surrogate, an
+      // overlong form) as the character of their number.
+      {"Z\xfcrich", "\"Z\\u00fcrich\""},
+      {"cut \xc3", "\"cut \\u00c3\""},
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},
+      {"\xf0\x9f\x8c\xb3 tree", "\"\xf0\x9f\x8c\xb3 tree\""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.quoted, JsonString(c.text)) << c.text;
 }
