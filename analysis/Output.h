@@ -58,6 +58,9 @@ class Output {
   // ("the report", "the table file"), for a message naming a file.
   virtual std::vector<std::string> Paths() const = 0;
   virtual std::string Use() const = 0;
+  // Whether the output adds to what its file holds (the report, which may so
+  // go to the end of the input file itself) rather than replacing it.
+  virtual bool Appends() const { return false; }
   // Writes the output. A failure raises one of the program's failure types;
   // whatever the output had written before stays as it was.
   virtual void Write(const RunProducts& products, const OutputNotes& notes) const = 0;

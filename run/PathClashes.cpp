@@ -54,26 +54,27 @@ struct Use {
   std::string what;  // "the input", "the report", ...
   std::string path;
   FileIdentity identity;
+  bool input;  // the input, which the report may be appended to
 };
 
 }  // namespace
 
 void CheckPathClashes(const RunRequest& request) {
   std::vector<Use> uses;
-  auto add = [&uses](const std::string& what, const std::string& path) {
+  auto add = [&uses](const std::string& what, const std::string& path, bool appends, bool input) {
     const std::optional<FileIdentity> identity = IdentityOf(path);
     if (!identity) return;
     for (const Use& earlier : uses) {
-      if (earlier.identity == *identity) {
+      if (earlier.identity == *identity && !(earlier.input && appends)) {
         throw EPathClash(earlier.what + " " + ShownPath(earlier.path) + " and " + what + " " + ShownPath(path) +
                          " are the same file: give each its own");
       }
     }
-    uses.push_back({what, path, *identity});
+    uses.push_back({what, path, *identity, input});
   };
-  if (request.inputPath != "-") add("the input", request.inputPath);
+  if (request.inputPath != "-") add("the input", request.inputPath, false, true);
   for (const auto& output : request.outputs) {
-    for (const std::string& path : output->Paths()) add(output->Use(), path);
+    for (const std::string& path : output->Paths()) add(output->Use(), path, output->Appends(), false);
   }
 }
 

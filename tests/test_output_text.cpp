@@ -98,12 +98,15 @@ TEST(JsonString, QuotesAndEscapes) {
   for (const auto& c : cases) EXPECT_EQ(c.quoted, JsonString(c.text)) << c.text;
 }
 
+// A text, the separator, and the field written.
+struct FieldCase {
+  const char* text;
+  char separator;
+  const char* field;
+};
+
 TEST(DelimitedField, QuotedOnlyWhenItMustBe) {
-  const struct {
-    const char* text;
-    char separator;
-    const char* field;
-  } cases[] = {
+  const FieldCase cases[] = {
       {"plot13", ',', "plot13"},
       {"", ',', ""},
       {"a,b", ',', "\"a,b\""},
@@ -121,11 +124,7 @@ TEST(DelimitedField, QuotedOnlyWhenItMustBe) {
 }
 
 TEST(NameCell, NamesThatASpreadsheetWouldRunAreText) {
-  const struct {
-    const char* name;
-    char separator;
-    const char* field;
-  } cases[] = {
+  const FieldCase cases[] = {
       {"=HYPERLINK(\"http://x\")", ',', "\"'=HYPERLINK(\"\"http://x\"\")\""},
       {"+1+1", ',', "\"'+1+1\""},
       {"-2+3", '\t', "\"'-2+3\""},
@@ -137,7 +136,7 @@ TEST(NameCell, NamesThatASpreadsheetWouldRunAreText) {
       {"'quoted", ',', "'quoted"},
       {"", ',', ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.field, DelimitedField(NameCell(c.name), c.separator)) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(c.field, DelimitedField(NameCell(c.text), c.separator)) << c.text;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // One file given for two uses of a run: the input and an output, or two
 // outputs, by the same name or another (a hard link, a folder reached
 // through a link, "./"), refused as a wrong argument before anything is
-// read or written.
+// read or written; the report may still be appended to the input file.
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,7 +14,6 @@
 namespace vantrel {
 namespace {
 
-using testing::ReadFile;
 using testing::RunBatch;
 using testing::TempDir;
 using testing::WriteFile;
@@ -23,7 +22,7 @@ using testing::WriteFile;
 std::map<std::string, std::string> FolderBytes(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = testing::ReadFile(entry.path().string());
   }
   return files;
 }
@@ -43,8 +42,12 @@ TEST(PathClashes, OneFileForTwoUsesIsAWrongArgumentAndNothingIsWritten) {
        "the table file", "@/a.totals.tsv", "the table file", "@/a.totals.tsv"},
       {{"--curve", "@/c.tsv", "--table", "@/c.pooled.tsv", "@/in.txt", "@/out.txt"},
        "the table file", "@/c.pooled.tsv", "the curve file", "@/c.pooled.tsv"},
-      {{"@/in.txt", "@/link.txt"}, "the input", "@/in.txt", "the report", "@/link.txt"},
-      {{"@/in.txt", "@/./in.txt"}, "the input", "@/in.txt", "the report", "@/./in.txt"},
+      {{"--table", "@/link.json", "@/in.txt", "@/out.txt"}, "the input", "@/in.txt", "the table file",
+       "@/link.json"},
+      {{"--curve", "@/./data.csv", "@/data.csv", "@/out.txt"}, "the input", "@/data.csv", "the curve file",
+       "@/./data.csv"},
+      {{"--table", "@/in.json", "@/in.txt", "@/in.json"}, "the report", "@/in.json", "the table file",
+       "@/in.json"},
       {{"--table", "@/t.json", "@/in.txt", "@/out.txt", "--curve", "@/through/t.json"},
        "the table file", "@/t.json", "the curve file", "@/through/t.json"},
   };
@@ -55,11 +58,11 @@ TEST(PathClashes, OneFileForTwoUsesIsAWrongArgumentAndNothingIsWritten) {
       if (text.starts_with("@")) text.replace(0, 2, folder);
       return text;
     };
-    const std::string table = ReadFile(testing::Fixture("three-by-three.txt"));
+    const std::string table = testing::ReadFile(testing::Fixture("three-by-three.txt"));
     WriteFile(dir.File("in.txt"), table);
     WriteFile(dir.File("data.csv"), "pop,A,B,C\nx,2,1,1\ny,0,3,1\nz,1,1,0\n");
     WriteFile(dir.File("rep.json"), "an earlier report\n");
-    ASSERT_EQ(0, ::link(dir.File("in.txt").c_str(), dir.File("link.txt").c_str()));
+    ASSERT_EQ(0, ::link(dir.File("in.txt").c_str(), dir.File("link.json").c_str()));
     std::filesystem::create_directory_symlink(folder, dir.File("through"));
     const auto before = FolderBytes(folder);
     std::vector<std::string> arguments;
@@ -88,6 +91,11 @@ TEST(PathClashes, NamesAreEscapedAndStreamsAreLeftOut) {
     EXPECT_EQ(std::string::npos, std::string(clash.what()).find('\x1b'));
     EXPECT_NE(std::string::npos, std::string(clash.what()).find("\\x1B[2J"));
   }
+  // The report appended to the input file, by its name or a link's.
+  const std::string input = dir.File("in.txt");
+  testing::WriteFile(input, "3 3 2\n");
+  ASSERT_EQ(0, ::link(input.c_str(), dir.File("link.txt").c_str()));
+  EXPECT_NO_THROW(CheckPathClashes(testing::ReportRequest(input, dir.File("link.txt"))));
   for (const char* stream : {"/dev/stdout", "/dev/null"}) {
     RunRequest streams = testing::ReportRequest("-", stream);
     streams.outputs.push_back(std::make_shared<ReportOutput>(stream));
