@@ -92,7 +92,7 @@ InputTable ResampleTable(const InputTable& table, std::mt19937_64& generator) {
 
 double Quantile(const std::vector<double>& sorted, double q) {
   const Extended position = static_cast<Extended>(sorted.size() - 1) * q;
-  const std::size_t below = static_cast<std::size_t>(std::floor(position));
+  const std::size_t below = static_cast<std::size_t>(Floor(position));
   if (below + 1 >= sorted.size()) return sorted.back();
   const Extended fraction = position - below;
   return Store(sorted[below] + fraction * (Extended{sorted[below + 1]} - sorted[below]));

@@ -93,6 +93,82 @@ struct SizeGroup {
   std::vector<double> product;
 };
 
+// Samples firstSample .. lastSample grouped by their size, bit for bit; a
+// sample whose size the checked loop must take (not finite, a divisor of
+// zero) is in no group (-1).
+struct SizeGroups {
+  std::vector<double> sizes;     // by sample
+  std::vector<int32_t> groupOf;  // by sample
+  std::vector<SizeGroup> groups;
+};
+
+template <typename SizeOf>
+SizeGroups GroupBySize(int32_t firstSample, int32_t lastSample, int32_t n, const SizeOf& sizeOf) {
+  SizeGroups grouped;
+  grouped.sizes.resize(static_cast<std::size_t>(lastSample) + 1);
+  grouped.groupOf.assign(static_cast<std::size_t>(lastSample) + 1, -1);
+  std::unordered_map<uint64_t, int32_t> bySize;
+  for (int32_t p = firstSample; p <= lastSample; ++p) {
+    const double size = grouped.sizes[p] = sizeOf(p);
+    if (!std::isfinite(size) || !DivisorsNonZero(size, n)) continue;  // the checked loop
+    const auto [place, added] =
+        bySize.emplace(std::bit_cast<uint64_t>(size), static_cast<int32_t>(grouped.groups.size()));
+    if (added) grouped.groups.emplace_back().size = size;
+    grouped.groupOf[p] = place->second;
+    grouped.groups[place->second].samples.push_back(p);
+  }
+  return grouped;
+}
+
+// Each group's values taken made distinct and ascending, and their
+// products, in pieces spread over the threads.
+void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
+  ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
+    for (int64_t g = begin; g < end; ++g) {
+      SizeGroup& group = groups[g];
+      if (group.samples.size() > 1) std::sort(group.taken.begin(), group.taken.end());
+      group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
+      group.product.resize(group.taken.size());
+    }
+  });
+  constexpr std::size_t kPiece = 64;
+  std::vector<std::pair<int32_t, std::size_t>> pieces;  // (group, first value)
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t first = 0; first < groups[g].taken.size(); first += kPiece)
+      pieces.emplace_back(static_cast<int32_t>(g), first);
+  }
+  ParallelFor(0, static_cast<int64_t>(pieces.size()), 1, [&](int64_t begin, int64_t end) {
+    for (int64_t i = begin; i < end; ++i) {
+      SizeGroup& group = groups[pieces[i].first];
+      const std::size_t first = pieces[i].second;
+      Products(group.size, &group.taken[first], std::min(kPiece, group.taken.size() - first), n,
+               &group.product[first]);
+    }
+  });
+}
+
+// The absence probabilities of one sample of this size from its group's
+// products (no group: the checked loop). A product that overflowed and a
+// value that is not finite take the checked loop, which raises where the
+// literal loop does.
+void SampleAbsences(const SizeGroup* group, double size, const double* taken, int32_t n,
+                    const RarefactionTags& tags, std::vector<double>& absent) {
+  for (std::size_t i = 0; i < absent.size(); ++i) {
+    const double value = taken[i];
+    if (group == nullptr || !std::isfinite(value)) {
+      absent[i] = AbsenceProbability(size, value, n, tags);
+    } else if (Extended(n) > Extended{size} - value) {
+      absent[i] = 0;  // fewer than n genes carry other alleles
+    } else if (value == 0) {
+      absent[i] = 1;
+    } else {
+      const auto place = std::lower_bound(group->taken.begin(), group->taken.end(), value);
+      const double product = group->product[static_cast<std::size_t>(place - group->taken.begin())];
+      absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
+    }
+  }
+}
+
 // Absence probabilities of samples 1 .. count: for each sample p,
 // absent[a] = AbsenceProbability(sizeOf(p), taken[a], n, tags) where
 // takenOf(p0, p1, taken) fills taken[(p - p0) * alleles + a - 1] for the
@@ -116,21 +192,9 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
     takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end), local.data());
     return local.data();
   };
-  std::vector<double> sizes(static_cast<std::size_t>(count) + 1);
-  std::vector<int32_t> groupOf(static_cast<std::size_t>(count) + 1, -1);
-  std::vector<SizeGroup> groups;
-  {
-    std::unordered_map<uint64_t, int32_t> bySize;
-    for (int32_t p = firstSample; p <= count; ++p) {
-      const double size = sizes[p] = sizeOf(p);
-      if (!std::isfinite(size) || !DivisorsNonZero(size, n)) continue;  // the checked loop
-      const auto [place, added] =
-          bySize.emplace(std::bit_cast<uint64_t>(size), static_cast<int32_t>(groups.size()));
-      if (added) groups.emplace_back().size = size;
-      groupOf[p] = place->second;
-      groups[place->second].samples.push_back(p);
-    }
-  }
+  SizeGroups grouped = GroupBySize(firstSample, count, n, sizeOf);
+  std::vector<SizeGroup>& groups = grouped.groups;
+  const std::vector<int32_t>& groupOf = grouped.groupOf;
   // The distinct finite values that go to a product, per size. Samples are
   // read a block at a time, allele after allele, each sample's values
   // reduced to its distinct ones (ascending) before they join its group.
@@ -158,29 +222,7 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
       joined.insert(joined.end(), found.begin(), found.end());
     }
   });
-  ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
-    for (int64_t g = begin; g < end; ++g) {
-      SizeGroup& group = groups[g];
-      if (group.samples.size() > 1) std::sort(group.taken.begin(), group.taken.end());
-      group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
-      group.product.resize(group.taken.size());
-    }
-  });
-  // The products, in pieces spread over the threads.
-  constexpr std::size_t kPiece = 64;
-  std::vector<std::pair<int32_t, std::size_t>> pieces;  // (group, first value)
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (std::size_t first = 0; first < groups[g].taken.size(); first += kPiece)
-      pieces.emplace_back(static_cast<int32_t>(g), first);
-  }
-  ParallelFor(0, static_cast<int64_t>(pieces.size()), 1, [&](int64_t begin, int64_t end) {
-    for (int64_t i = begin; i < end; ++i) {
-      SizeGroup& group = groups[pieces[i].first];
-      const std::size_t first = pieces[i].second;
-      Products(group.size, &group.taken[first], std::min(kPiece, group.taken.size() - first), n,
-               &group.product[first]);
-    }
-  });
+  ComputeGroupProducts(groups, n);
   // Every sample, in order: a product that overflowed, a value that is not
   // finite and a sample with a zero divisor take the checked loop, which
   // raises where the literal loop does.
@@ -189,26 +231,7 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
     const double* block = takenOfBlock(begin, end, local);
     for (int64_t p = begin; p < end; ++p) {
       const double* taken = &block[width * static_cast<std::size_t>(p - begin)];
-      const double size = sizes[p];
-      if (groupOf[p] < 0) {
-        for (std::size_t i = 0; i < width; ++i) absent[i] = AbsenceProbability(size, taken[i], n, tags);
-      } else {
-        const SizeGroup& group = groups[groupOf[p]];
-        for (std::size_t i = 0; i < width; ++i) {
-          const double value = taken[i];
-          if (!std::isfinite(value)) {
-            absent[i] = AbsenceProbability(size, value, n, tags);
-          } else if (Extended(n) > Extended{size} - value) {
-            absent[i] = 0;  // fewer than n genes carry other alleles
-          } else if (value == 0) {
-            absent[i] = 1;
-          } else {
-            const auto place = std::lower_bound(group.taken.begin(), group.taken.end(), value);
-            const double product = group.product[static_cast<std::size_t>(place - group.taken.begin())];
-            absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
-          }
-        }
-      }
+      SampleAbsences(groupOf[p] < 0 ? nullptr : &groups[groupOf[p]], grouped.sizes[p], taken, n, tags, absent);
       store(static_cast<int32_t>(p), absent);
     }
   });

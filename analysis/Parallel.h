@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Arithmetic.h"
+
 namespace vantrel {
 
 // Threads that ParallelFor uses: the machine's cores unless set; 1 runs every
@@ -61,7 +63,10 @@ void ParallelFor(int64_t first, int64_t last, int64_t blockSize, const Body& bod
     helpers.reserve(static_cast<std::size_t>(threads - 1));
     for (int64_t i = 1; i < threads; ++i) {
       try {
-        helpers.emplace_back(worker);
+        helpers.emplace_back([&] {
+          SetExtendedPrecision();
+          worker();
+        });
       } catch (const std::system_error&) {
         break;  // no thread to be had: fewer threads do the same blocks
       }

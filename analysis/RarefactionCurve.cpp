@@ -39,7 +39,7 @@ constexpr int32_t kSizesPerBlock = 32;
 // The largest g, at most n, for which a sample of `size` genes holds g genes.
 int32_t LargestSizeWithin(Extended size, int32_t n) {
   if (size >= n) return n;
-  return size >= 1 ? static_cast<int32_t>(std::floor(size)) : 0;
+  return size >= 1 ? static_cast<int32_t>(Floor(size)) : 0;
 }
 
 // The run's absence probability after factor g (the product of g factors,
@@ -262,6 +262,66 @@ void PooledRichness(const AnalysisData& data, int32_t top, CurveValues& richness
   }
 }
 
+// The populations holding each allele, in ascending order, for the private
+// richness: those of allele a are list[start[a]] .. list[start[a + 1] - 1].
+struct AlleleHolders {
+  std::vector<std::size_t> start;
+  std::vector<Holder> list;
+};
+
+AlleleHolders HoldersOf(const std::vector<Sample>& samples, int32_t nbAll) {
+  AlleleHolders holders;
+  holders.start.assign(static_cast<std::size_t>(std::max(nbAll, 0)) + 2, 0);
+  const auto populations = static_cast<int32_t>(samples.size()) - 1;
+  for (int32_t p = 1; p <= populations; ++p) {
+    for (const Held& allele : samples[p].held) ++holders.start[allele.allele + 1];
+  }
+  for (std::size_t a = 1; a < holders.start.size(); ++a) holders.start[a] += holders.start[a - 1];
+  holders.list.resize(holders.start.back());
+  std::vector<std::size_t> next(holders.start.begin(), holders.start.end() - 1);
+  for (int32_t p = 1; p <= populations; ++p) {
+    for (const Held& allele : samples[p].held) holders.list[next[allele.allele]++] = {p, allele.countClass};
+  }
+  return holders;
+}
+
+// Every value of the curve for g = 1 .. LargestSize, undefined, with the
+// populations' names.
+void SizeCurve(RarefactionCurve& curve, const InputTable& table) {
+  const std::size_t sizes = static_cast<std::size_t>(curve.LargestSize) + 1;
+  EnsureMemoryFor((table.NbPop + 2.0L) * sizes * 3 * sizeof(CurveValue), table.NbAll, table.NbPop);
+  const std::vector<std::string> names = PopulationNames(table);
+  curve.Populations.resize(static_cast<std::size_t>(table.NbPop) + 1);
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    PopulationCurve& population = curve.Populations[p];
+    population.Name = names[p];
+    population.Pb.resize(sizes);
+    population.SePb.resize(sizes);
+    population.Private.resize(sizes);
+  }
+  curve.RT.resize(sizes);
+  curve.RS.resize(sizes);
+  curve.RST.resize(sizes);
+}
+
+// RS, the mean of the populations' Pb, and RST from it and RT, for g =
+// first .. last, where every population has a value.
+void MeanAndDifferentiation(RarefactionCurve& curve, int32_t first, int32_t last) {
+  const auto nbPop = static_cast<int32_t>(curve.Populations.size()) - 1;
+  for (int32_t g = first; g <= last; ++g) {
+    double mean = 0;
+    for (int32_t p = 1; p <= nbPop; ++p) {
+      mean = Store(Extended{*curve.Populations[p].Pb[g]} / nbPop + mean);
+    }
+    curve.RS[g] = mean;
+    const std::optional<double> pooled = curve.RT[g];
+    // At g = 1, RT is 1 in exact arithmetic: the computed RT - 1 is rounding.
+    if (g > 1 && pooled && Extended{*pooled} - 1 != 0) {
+      curve.RST[g] = Store(Divide(Extended{*pooled} - mean, Extended{*pooled} - 1));
+    }
+  }
+}
+
 }  // namespace
 
 RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
@@ -280,20 +340,7 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) 
     curve.Warnings.push_back("no sample is as large as n = " + std::to_string(requested) +
                              ": the curve stops at g = " + std::to_string(n));
   }
-  const std::size_t sizes = static_cast<std::size_t>(n) + 1;
-  EnsureMemoryFor((nbPop + 2.0L) * sizes * 3 * sizeof(CurveValue), table.NbAll, nbPop);
-  const std::vector<std::string> names = PopulationNames(table);
-  curve.Populations.resize(static_cast<std::size_t>(nbPop) + 1);
-  for (int32_t p = 1; p <= nbPop; ++p) {
-    PopulationCurve& population = curve.Populations[p];
-    population.Name = names[p];
-    population.Pb.resize(sizes);
-    population.SePb.resize(sizes);
-    population.Private.resize(sizes);
-  }
-  curve.RT.resize(sizes);
-  curve.RS.resize(sizes);
-  curve.RST.resize(sizes);
+  SizeCurve(curve, table);
 
   std::vector<Sample> samples(static_cast<std::size_t>(nbPop) + 1);
   ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
@@ -306,25 +353,13 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) 
   for (int32_t p = 1; p <= nbPop; ++p) {
     everyPopulation = std::min(everyPopulation, samples[p].top);
     if (samples[p].top < n) {
-      curve.Warnings.push_back("the sample of population " + names[p] + " is smaller than g = " +
-                               std::to_string(samples[p].top + 1) + ": no values for it from there on");
+      curve.Warnings.push_back("the sample of population " + ShownNameOrNumber(table.PopulationNames, p) +
+                               " is smaller than g = " + std::to_string(samples[p].top + 1) +
+                               ": no values for it from there on");
     }
   }
 
-  // The populations holding each allele, in ascending order, for the
-  // private richness.
-  std::vector<std::size_t> start(static_cast<std::size_t>(std::max(data.NbAll, 0)) + 2, 0);
-  for (int32_t p = 1; p <= nbPop; ++p) {
-    for (const Held& allele : samples[p].held) ++start[allele.allele + 1];
-  }
-  for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
-  std::vector<Holder> holders(start.back());
-  {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (int32_t p = 1; p <= nbPop; ++p) {
-      for (const Held& allele : samples[p].held) holders[next[allele.allele]++] = {p, allele.countClass};
-    }
-  }
+  const AlleleHolders holders = HoldersOf(samples, data.NbAll);
 
   for (int32_t first = 1; first <= n; first += kSizesPerBlock) {
     const int32_t last = std::min(n, first + kSizesPerBlock - 1);
@@ -333,7 +368,7 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) 
     });
     const int32_t privateLast = std::min(last, everyPopulation);
     ParallelFor(std::max(first, from), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
-      PrivateRichness(samples, start, holders, first, last, static_cast<int32_t>(begin),
+      PrivateRichness(samples, holders.start, holders.list, first, last, static_cast<int32_t>(begin),
                       static_cast<int32_t>(end - 1), curve.Populations);
     });
   }
@@ -350,18 +385,7 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) 
     for (int32_t p = 1; p <= nbPop; ++p) curve.Populations[p].Pb[g].reset();
   }
 
-  for (int32_t g = std::max(from, 1); g <= everyPopulation; ++g) {
-    double mean = 0;
-    for (int32_t p = 1; p <= nbPop; ++p) {
-      mean = Store(Extended{*curve.Populations[p].Pb[g]} / nbPop + mean);
-    }
-    curve.RS[g] = mean;
-    const std::optional<double> pooled = curve.RT[g];
-    // At g = 1, RT is 1 in exact arithmetic: the computed RT - 1 is rounding.
-    if (g > 1 && pooled && Extended{*pooled} - 1 != 0) {
-      curve.RST[g] = Store(Divide(Extended{*pooled} - mean, Extended{*pooled} - 1));
-    }
-  }
+  MeanAndDifferentiation(curve, std::max(from, 1), everyPopulation);
   return curve;
 }
 

@@ -126,8 +126,9 @@ class RowReplayer {
     q_ = q;
     row_[0] = 0;
     row_[q] = 0;
+    using std::isfinite;
     for (int32_t c = 1; c <= n_; ++c) {
-      if (!std::isfinite(row_[c]) || row_[c] < 0) return false;
+      if (!isfinite(row_[c]) || row_[c] < 0) return false;
     }
     nextNonZero_[n_ + 1] = n_ + 1;
     for (int32_t c = n_; c >= 1; --c) nextNonZero_[c] = row_[c] != 0 ? c : nextNonZero_[c + 1];

@@ -1,28 +1,66 @@
 // The arithmetic rules that every stage shares. Formulas are evaluated in
-// long double (the x87 extended type: 64-bit significand) and rounded to
-// double where a value is stored. Floating-point faults are not masked: a
-// zero divisor, an invalid operation and an overflow raise at once, so no
+// the extended type (a 64-bit significand and a 15-bit exponent: the x87
+// 80-bit format) and rounded to double where a value is stored. Where long
+// double is that format (x86), Extended is the hardware type, its precision
+// control set to 64 bits when the program starts; elsewhere, or when the
+// build asks for it (VANTREL_SOFTWARE_EXTENDED), it is SoftExtended, which
+// gives the same results bit for bit. Floating-point faults are not masked:
+// a zero divisor, an invalid operation and an overflow raise at once, so no
 // stored value is ever an infinity or a not-a-number. Underflow and inexact
 // results pass silently.
 #pragma once
 
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "base/Errors.h"
+#include "base/SoftExtended.h"
+
+#if !defined(VANTREL_SOFTWARE_EXTENDED) && (defined(__x86_64__) || defined(__i386__)) && \
+    LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#define VANTREL_HARDWARE_EXTENDED 1
+#endif
 
 namespace vantrel {
 
+#ifdef VANTREL_HARDWARE_EXTENDED
 using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "the arithmetic needs the 80-bit extended type with a 64-bit significand");
+
+// Sets the x87 precision control to 64 bits and checks that it holds; a
+// process may start at 53 bits (the control word is per thread, so threads
+// call it too). Ends the program if the word does not take.
+void SetExtendedPrecision();
+
+// The stored form of a hardware extended value (x86 keeps it little-endian).
+inline ExtendedBits BitsOf(Extended value) {
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, &value, sizeof bits.significand);
+  std::memcpy(&bits.signExponent, reinterpret_cast<const char*>(&value) + sizeof bits.significand,
+              sizeof bits.signExponent);
+  return bits;
+}
+#else
+using Extended = SoftExtended;
+
+inline void SetExtendedPrecision() {}
+inline ExtendedBits BitsOf(Extended value) { return value.Bits(); }
+#endif
+
+// The largest whole number not above the value.
+inline Extended Floor(Extended value) {
+  using std::floor;
+  return floor(value);
+}
 
 // Rounds an extended value to the double that is stored, raising on overflow.
 inline double Store(Extended value) {
-  if (std::isnan(value)) throw EInvalidOp();
+  using std::isnan;
+  if (isnan(value)) throw EInvalidOp();
   const double stored = static_cast<double>(value);
   if (std::isinf(stored)) throw EOverflow();
   return stored;
@@ -36,25 +74,29 @@ inline Extended Divide(Extended numerator, Extended denominator) {
     throw EZeroDivide();
   }
   const Extended quotient = numerator / denominator;
-  if (std::isinf(quotient)) throw EOverflow();
+  using std::isinf;
+  if (isinf(quotient)) throw EOverflow();
   return quotient;
 }
 
 // Square root; a negative argument is an invalid operation.
 inline Extended SquareRoot(Extended value) {
   if (value < 0) throw EInvalidOp();
-  return std::sqrt(value);
+  using std::sqrt;
+  return sqrt(value);
 }
 
 // Rounds to the nearest whole number, halves to the even neighbour, as a
 // 32-bit signed integer; what is named in the failure is the rounded value.
 inline int32_t RoundToInt32(Extended value, const char* what) {
-  const Extended rounded = std::rint(value);  // default mode: nearest, ties to even
+  using std::rint;
+  const Extended rounded = rint(value);  // default mode: nearest, ties to even
   if (!(rounded >= static_cast<Extended>(std::numeric_limits<int32_t>::min()) &&
         rounded <= static_cast<Extended>(std::numeric_limits<int32_t>::max()))) {
     throw EIntOverflow(what);
   }
-  return static_cast<int32_t>(rounded);
+  // Through double, exactly: a truncating x87 store would switch the rounding mode twice.
+  return static_cast<int32_t>(static_cast<double>(rounded));
 }
 
 // a + b or a - b in 32-bit signed arithmetic, raising instead of wrapping.

@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace vantrel {
+namespace {
+
+// Far more intervals than any axis asks for.
+constexpr int64_t kMostIntervals = 1000;
+
+}  // namespace
 
 Ticks NiceTicks(double low, double high, int target) {
   if (high - low <= 0) {
@@ -28,7 +35,11 @@ Ticks NiceTicks(double low, double high, int target) {
   // billionth of a step of a multiple counts as that multiple.
   const double first = std::floor(low / ticks.step + 1e-9);
   const double last = std::ceil(high / ticks.step - 1e-9);
-  for (double index = first; index <= last; ++index) {
+  // Values so large beside their spread that whole indexes no longer count
+  // one by one (beyond 2^53) still give a bounded number of ticks.
+  const auto intervals = static_cast<int64_t>(std::clamp(last - first, 0.0, double{kMostIntervals}));
+  for (int64_t k = 0; k <= intervals; ++k) {
+    const double index = first + static_cast<double>(k);
     ticks.values.push_back(index == 0 ? 0.0 : index * ticks.step);
   }
   return ticks;

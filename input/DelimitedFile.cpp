@@ -241,7 +241,7 @@ void UseSmallestSampleSize(InputTable& table, const std::string& name) {
       smallestPopulation = p;
     }
   }
-  table.RarefactionSize = RoundToInt32(std::floor(Extended{smallest}), "RarefactionSize");
+  table.RarefactionSize = RoundToInt32(Floor(Extended{smallest}), "RarefactionSize");
   const auto index = static_cast<std::size_t>(smallestPopulation);
   table.Notices.push_back(name + ": rarefaction size " + std::to_string(table.RarefactionSize) +
                           ", the smallest population sample size (population " +
@@ -250,43 +250,50 @@ void UseSmallestSampleSize(InputTable& table, const std::string& name) {
                           ShortestText(smallest) + " genes)");
 }
 
-}  // namespace
-
-InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
-                              const ReadOptions& options) {
-  std::string_view data = bytes;
-  if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) {
+// The text of the table: UTF-16 refused, a byte-order mark and the line
+// ends at the end left out.
+std::string_view TableText(std::string_view bytes, const std::string& name) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     throw EMalformedInput(PlaceText(name, 1, 1) +
                           ": the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")");
   }
-  if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
-  while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.remove_suffix(1);
-  const char separator = options.separator ? *options.separator : FindSeparator(data, name);
-  Records records(data, name, separator);
-  const bool transpose = options.transpose;
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+  return bytes;
+}
+
+// The cells of a table as the file lays them out: the header row's names
+// of the columns, each following row's name and counts, with their places.
+struct Grid {
+  std::vector<std::string> columnNames, rowNames;  // index 0 unused
+  std::vector<Place> columnPlaces, rowPlaces;      // likewise
+  std::vector<double> values;                      // row by row
+};
+
+// Reads every record; rows hold populations, or alleles when transposed.
+Grid ReadGrid(Records& records, bool transpose) {
   const char* rowKind = transpose ? "allele" : "population";
   const char* columnKind = transpose ? "population" : "allele";
-
   std::vector<Cell> cells;
   Place end;
   records.Next(cells, end);
   if (cells.size() < 2) records.Fail(end, "the header row names no " + std::string(columnKind));
+  Grid grid;
   Names columnNames(columnKind, records);
-  std::vector<Place> columnPlaces(1);
+  grid.columnPlaces.resize(1);
   for (std::size_t c = 1; c < cells.size(); ++c) {
     columnNames.Add(cells[c]);
-    columnPlaces.push_back(cells[c].place);
+    grid.columnPlaces.push_back(cells[c].place);
   }
   const std::size_t columns = cells.size() - 1;
 
   Names rowNames(rowKind, records);
-  std::vector<Place> rowPlaces(1);
-  std::vector<double> values;  // row by row
+  grid.rowPlaces.resize(1);
   while (!records.AtEnd()) {
     records.Next(cells, end);
     if (cells.size() == 1 && cells[0].text.empty()) records.Fail(end, "empty line in the table");
     rowNames.Add(cells[0]);
-    rowPlaces.push_back(cells[0].place);
+    grid.rowPlaces.push_back(cells[0].place);
     const std::string& rowName = rowNames.List().back();
     if (cells.size() > columns + 1) {
       records.Fail(cells[columns + 1].place,
@@ -303,15 +310,22 @@ InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
     }
     for (std::size_t c = 1; c <= columns; ++c) {
       const std::string& columnName = columnNames.List()[c];
-      values.push_back(transpose ? CountOf(cells[c], columnName, rowName, records)
-                                 : CountOf(cells[c], rowName, columnName, records));
+      grid.values.push_back(transpose ? CountOf(cells[c], columnName, rowName, records)
+                                      : CountOf(cells[c], rowName, columnName, records));
     }
   }
-  const std::size_t rows = rowPlaces.size() - 1;
-  if (std::max(rows, columns) >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+  if (std::max(grid.rowPlaces.size(), columns + 1) > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
     records.Fail(end, "more rows or columns than a table can hold");
   }
+  grid.columnNames = std::move(columnNames.List());
+  grid.rowNames = std::move(rowNames.List());
+  return grid;
+}
 
+// The table that a grid holds, with its names, its lines and the warnings
+// of rows and columns that are all zeros.
+InputTable TableOf(Grid& grid, bool transpose, const std::string& name) {
+  const std::size_t rows = grid.rowPlaces.size() - 1, columns = grid.columnPlaces.size() - 1;
   InputTable table;
   table.NbPop = static_cast<int32_t>(transpose ? columns : rows);
   table.NbAll = static_cast<int32_t>(transpose ? rows : columns);
@@ -322,20 +336,19 @@ InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
   std::vector<bool> zeroRow(rows + 1, true), zeroColumn(columns + 1, true);
   for (std::size_t r = 1; r <= rows; ++r) {
     for (std::size_t c = 1; c <= columns; ++c) {
-      const double count = values[(r - 1) * columns + (c - 1)];
+      const double count = grid.values[(r - 1) * columns + (c - 1)];
       (transpose ? table.Counts[r][c] : table.Counts[c][r]) = count;
       if (count != 0) zeroRow[r] = zeroColumn[c] = false;
     }
   }
-  table.PopulationNames = std::move(transpose ? columnNames.List() : rowNames.List());
-  table.AlleleNames = std::move(transpose ? rowNames.List() : columnNames.List());
-  const auto& populationPlaces = transpose ? columnPlaces : rowPlaces;
-  const auto& allelePlaces = transpose ? rowPlaces : columnPlaces;
+  table.PopulationNames = std::move(transpose ? grid.columnNames : grid.rowNames);
+  table.AlleleNames = std::move(transpose ? grid.rowNames : grid.columnNames);
+  const auto& populationPlaces = transpose ? grid.columnPlaces : grid.rowPlaces;
+  const auto& allelePlaces = transpose ? grid.rowPlaces : grid.columnPlaces;
   table.PopulationLines.push_back(0);
   for (std::size_t p = 1; p < populationPlaces.size(); ++p) {
     table.PopulationLines.push_back(populationPlaces[p].line);
   }
-
   // Populations, then alleles.
   WarnAllZero(table, name, populationPlaces, table.PopulationNames,
               transpose ? zeroColumn : zeroRow, "population", transpose ? "column" : "row",
@@ -343,7 +356,18 @@ InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
   WarnAllZero(table, name, allelePlaces, table.AlleleNames, transpose ? zeroRow : zeroColumn,
               "allele", transpose ? "row" : "column", !transpose);
   WarnNotUtf8(table, name, populationPlaces);
+  return table;
+}
 
+}  // namespace
+
+InputTable ReadDelimitedBytes(std::string_view bytes, const std::string& name,
+                              const ReadOptions& options) {
+  const std::string_view data = TableText(bytes, name);
+  const char separator = options.separator ? *options.separator : FindSeparator(data, name);
+  Records records(data, name, separator);
+  Grid grid = ReadGrid(records, options.transpose);
+  InputTable table = TableOf(grid, options.transpose, name);
   if (options.rarefactionSize) {
     table.RarefactionSize = *options.rarefactionSize;
   } else {

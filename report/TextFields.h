@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Arithmetic.h"
+
 namespace vantrel {
 
 std::string IntegerField(int64_t value, int width);
-std::string RealField(long double value, int width, int decimals);
+std::string RealField(Extended value, int width, int decimals);
 
 }  // namespace vantrel

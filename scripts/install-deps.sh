@@ -6,7 +6,9 @@
 # help2man and librsvg2-bin make the manual pages and the icons at build time;
 # man-db, desktop-file-utils, appstream, shared-mime-info, python3-yaml and
 # python3-jsonschema serve the tests of the installed files (data/).
-# With --fuzz it also installs clang and its libFuzzer runtime (fuzz/run.sh).
+# With --fuzz it also installs clang and its libFuzzer runtime (fuzz/run.sh);
+# with --cross, the aarch64 cross compiler (cmake/aarch64-linux-gnu.cmake) and
+# qemu-aarch64 to run what it builds.
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3
@@ -14,9 +16,10 @@ packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-d
           libcairo2-dev fonts-dejavu-core libxml2-dev chromium
           help2man librsvg2-bin man-db desktop-file-utils appstream shared-mime-info
           python3-yaml python3-jsonschema)
-if [ "${1:-}" = --fuzz ]; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
+case "${1:-}" in
+  --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+  --cross) packages+=(g++-aarch64-linux-gnu qemu-user) ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -109,8 +109,8 @@ means:  the end-of-text mark searched among the last 129 bytes instead of 128
 
 id:     last-end-of-text-mark
 file:   report/AppendFile.cpp
-find:   const std::size_t mark = tail.find(kEndOfText);
-put:    const std::size_t mark = tail.rfind(kEndOfText);
+find:   tail.find(kEndOfText, static_cast<std::size_t>(windowStart - tailStart));
+put:    tail.rfind(kEndOfText);
 means:  the report starts at the last end-of-text mark of the window instead of the first
 
 id:     no-restore-on-failed-write

@@ -460,14 +460,5 @@ TEST(AppendToFile, CreatesTheFileWhole) {
                                                std::filesystem::directory_iterator()));
 }
 
-TEST(ShownPath, EscapesWhatATerminalWouldObey) {
-  EXPECT_EQ("'/tmp/plain name.txt'", ShownPath("/tmp/plain name.txt"));
-  EXPECT_EQ("'a\\x1B[31mred\\x0A\\x0D\\x07\\x7F'", ShownPath("a\x1B[31mred\n\r\a\x7F"));
-  EXPECT_EQ("'caf\xC3\xA9 \xE2\x82\xAC'", ShownPath("caf\xC3\xA9 \xE2\x82\xAC"));  // UTF-8 kept
-  EXPECT_EQ("'\\xC2\\x9B1m'", ShownPath("\xC2\x9B" "1m"));                       // C1 control
-  EXPECT_EQ("'\\xFF\\xC3'", ShownPath("\xFF\xC3"));                               // not UTF-8
-  EXPECT_EQ("'back\\x5Cslash'", ShownPath("back\\slash"));
-}
-
 }  // namespace
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "base/Arithmetic.h"
 #include "base/Errors.h"
 
 namespace vantrel {
@@ -71,8 +72,8 @@ TEST(Count, ScalesTheWholeNumberOfItsDigitsInExtendedPrecision) {
   // 0.3 is 3 / 10 in extended precision, then rounded to double: the double
   // nearest to 0.3.
   EXPECT_EQ(0.3, ParseCount("0.3"));
-  EXPECT_EQ(static_cast<double>(12345L / 1000.0L), ParseCount("12.345"));
-  EXPECT_EQ(static_cast<double>(12345L * 10000000.0L), ParseCount("1.2345e11"));
+  EXPECT_EQ(static_cast<double>(Extended{12345} / 1000), ParseCount("12.345"));
+  EXPECT_EQ(static_cast<double>(Extended{12345} * 10000000), ParseCount("1.2345e11"));
 }
 
 // digits x 10^scale, exactly, rounded to nearest with ties to even first to

@@ -4,7 +4,9 @@
 // carry just the decimals the step needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "figures/NiceTicks.h"
 
@@ -64,6 +66,20 @@ TEST(NiceTicks, LabelsOfNearlyRoundValuesAndOfZero) {
   EXPECT_EQ("0", TickText(-1e-20, 3));
   EXPECT_EQ("-0.25", TickText(-0.25, 2));
   EXPECT_EQ("1000000", TickText(1e6, 0));
+}
+
+// Values so large beside their spread that the steps between them are
+// below their precision (2 + 4e-16 and 2 + 8e-16; 1e17 and 1e17 + 64) give a
+// bounded, ordered set of ticks covering them, not a loop that never ends.
+TEST(NiceTicks, ValuesBeyondTheirPrecisionGiveFewTicks) {
+  for (const auto& [low, high] : {std::pair{2.0, 2.0 + 8e-16}, std::pair{1e17, 1e17 + 64}}) {
+    const Ticks ticks = NiceTicks(low, high, 5);
+    ASSERT_FALSE(ticks.values.empty());
+    EXPECT_LE(ticks.values.size(), 1001u);
+    EXPECT_TRUE(std::is_sorted(ticks.values.begin(), ticks.values.end()));
+    EXPECT_LE(ticks.values.front(), low);
+    EXPECT_GE(ticks.values.back(), high);
+  }
 }
 
 }  // namespace

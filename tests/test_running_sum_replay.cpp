@@ -21,6 +21,7 @@
 namespace vantrel {
 namespace {
 
+using std::ldexp;  // or SoftExtended's, found by its argument
 using Terms = std::vector<std::vector<Extended>>;  // [q][r], 1-based
 
 TermRowSource RowsOf(const Terms& terms) {
@@ -88,20 +89,20 @@ Terms MakeTerms(int32_t n, const std::function<Extended(int32_t, int32_t)>& term
 Extended TieTerm(std::mt19937_64& random, int scale) {
   std::uniform_int_distribution<int> kind(0, 11);
   std::uniform_int_distribution<int64_t> small(0, 1 << 12);
-  const Extended half = std::ldexp(Extended{1}, scale - 53);  // half a unit of the binade 2^scale
+  const Extended half = ldexp(Extended{1}, scale - 53);  // half a unit of the binade 2^scale
   switch (kind(random)) {
     case 0: return 0;
     case 1: return -Extended{0};
     case 2: return half * (2 * small(random) + 1);                               // a tie
     case 3: return half * (4 * small(random) + 2);                               // a tie one binade up
-    case 4: return half + std::ldexp(Extended{1}, scale - 66);                   // rounds to a tie first
-    case 5: return half * 3 + std::ldexp(Extended{1}, scale - 64);               // an extended tie
-    case 6: return half * 5 + std::ldexp(Extended{3}, scale - 65);               // an extended tie, odd
-    case 7: return std::ldexp(Extended{1}, scale - static_cast<int>(small(random) % 6));  // crossings
-    case 8: return std::ldexp(Extended{1}, scale) - half * 2 * (small(random) % 4);  // fills a binade
+    case 4: return half + ldexp(Extended{1}, scale - 66);                   // rounds to a tie first
+    case 5: return half * 3 + ldexp(Extended{1}, scale - 64);               // an extended tie
+    case 6: return half * 5 + ldexp(Extended{3}, scale - 65);               // an extended tie, odd
+    case 7: return ldexp(Extended{1}, scale - static_cast<int>(small(random) % 6));  // crossings
+    case 8: return ldexp(Extended{1}, scale) - half * 2 * (small(random) % 4);  // fills a binade
     case 9: return half * static_cast<Extended>(small(random));
-    case 10: return std::ldexp(static_cast<Extended>(random() >> 1), scale - 70);  // full significand
-    default: return std::ldexp(static_cast<Extended>(small(random)), scale - 40);
+    case 10: return ldexp(static_cast<Extended>(random() >> 1), scale - 70);  // full significand
+    default: return ldexp(static_cast<Extended>(small(random)), scale - 40);
   }
 }
 
@@ -144,7 +145,7 @@ TEST_F(RunningSumReplay, SumsEndingExactlyAtAPowerOfTwoGiveTheLiteralBits) {
   for (int32_t n = 3; n <= 48; ++n) {
     for (int variant = 0; variant < 4; ++variant) {
       // Row sums of 1/(n - 2) per p before rounding: sums near whole numbers.
-      const Extended unit = std::ldexp(Extended{1}, -52);
+      const Extended unit = ldexp(Extended{1}, -52);
       std::uniform_int_distribution<int> pick(0, 5);
       const Terms terms = MakeTerms(n, [&](int32_t q, int32_t r) -> Extended {
         switch ((pick(random) + variant) % 6) {
@@ -173,15 +174,15 @@ TEST_F(RunningSumReplay, ZerosTinyAndHugeTermsGiveTheLiteralBits) {
                              std::numeric_limits<double>::denorm_min() * 3,
                              std::numeric_limits<double>::min() / 2,
                              std::numeric_limits<double>::min(),
-                             1e-300L,
-                             1e-20L,
+                             Extended{1e-300},
+                             Extended{1e-20},
                              1,
-                             3.0000000000000000001L,
-                             1e100L,
-                             1e300L,
+                             3 + ldexp(Extended{1}, -62),  // beyond a double's digits
+                             Extended{1e100},
+                             Extended{1e300},
                              static_cast<Extended>(DBL_MAX) / 3,
                              static_cast<Extended>(DBL_MAX),
-                             static_cast<Extended>(DBL_MAX) * 1.0000001L};
+                             static_cast<Extended>(DBL_MAX) * 1.0000001};
   constexpr int kValues = sizeof values / sizeof values[0];
   for (int32_t n = 1; n <= 30; ++n) {
     for (int variant = 0; variant < 6; ++variant) {
@@ -219,7 +220,7 @@ TEST_F(RunningSumReplay, NegativeAndNonFiniteTermsGiveTheLiteralBits) {
         if ((q * 7 + r) % 11 != 0) return t;
         switch (variant) {
           case 0: return -t;                       // a negative term
-          case 1: return -t * 1e-300L;             // sums that go back to -0 or 0
+          case 1: return -t * 1e-300;              // sums that go back to -0 or 0
           case 2: return std::numeric_limits<Extended>::infinity();
           default: return std::numeric_limits<Extended>::quiet_NaN();
         }

@@ -72,12 +72,12 @@ struct CommaDecimal : std::numpunct<char> {
 };
 
 TEST(RealField, TakesEveryFiniteExtendedValueAndRefusesTheRest) {
-  const std::string huge = RealField(std::numeric_limits<long double>::max(), 1, 1);
+  const std::string huge = RealField(std::numeric_limits<Extended>::max(), 1, 1);
   // 4933 integer digits, rounded to 18 significant ones, then ".0".
   EXPECT_EQ("118973149535723177" + std::string(4933 - 18, '0') + ".0", huge);
-  EXPECT_THROW_MSG(RealField(std::numeric_limits<long double>::infinity(), 1, 3), EInvalidOp,
+  EXPECT_THROW_MSG(RealField(std::numeric_limits<Extended>::infinity(), 1, 3), EInvalidOp,
                    "Invalid floating point operation");
-  EXPECT_THROW(RealField(std::numeric_limits<long double>::quiet_NaN(), 1, 3), EInvalidOp);
+  EXPECT_THROW(RealField(std::numeric_limits<Extended>::quiet_NaN(), 1, 3), EInvalidOp);
 }
 
 TEST(RealField, IgnoresTheLocale) {
