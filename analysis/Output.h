@@ -53,6 +53,14 @@ class Output {
  public:
   virtual ~Output() = default;
   virtual OutputNeeds Needs() const { return {}; }
+  // The files the output writes, each as its name will be opened (a file
+  // written beside another's name too), and what the output is to a user
+  // ("the report", "the table file"), for a message naming a file.
+  virtual std::vector<std::string> Paths() const = 0;
+  virtual std::string Use() const = 0;
+  // Whether the output adds to what its file holds (the report, which may so
+  // go to the end of the input file itself) rather than replacing it.
+  virtual bool Appends() const { return false; }
   // Writes the output. A failure raises one of the program's failure types;
   // whatever the output had written before stays as it was.
   virtual void Write(const RunProducts& products, const OutputNotes& notes) const = 0;

@@ -131,6 +131,14 @@ class EArgument : public Exception {
   RunOutcome Outcome() const override { return RunOutcome::ArgumentRefused; }
 };
 
+// One file given for two uses of a run (the input and an output, or two
+// outputs): a wrong argument, whose message names both uses.
+class EPathClash : public Exception {
+ public:
+  explicit EPathClash(const std::string& message) : Exception(message) {}
+  RunOutcome Outcome() const override { return RunOutcome::WrongArguments; }
+};
+
 // The user stopped a long computation (Ctrl-C) before anything was written.
 class EInterrupted : public Exception {
  public:

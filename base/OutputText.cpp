@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/Errors.h"
+#include "base/Utf8.h"
 
 namespace vantrel {
 
@@ -19,25 +20,43 @@ std::string ShortestText(double value) {
 
 std::string JsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    const std::size_t length = Utf8SequenceLength(text, i);
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
-    } else if (byte < 0x20) {
+    } else if (byte < 0x20 || length == 0) {
       static const char* hex = "0123456789abcdef";
       quoted += "\\u00";
       quoted += hex[byte >> 4];
       quoted += hex[byte & 15];
     } else {
-      quoted += c;
+      quoted.append(text.substr(i, length));
+      i += length - 1;
     }
   }
   return quoted + '"';
 }
 
+namespace {
+
+// Whether text begins as a spreadsheet formula does.
+bool BeginsAsAFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string NameCell(std::string_view name) {
+  std::string cell(BeginsAsAFormula(name) ? 1 : 0, '\'');
+  return cell.append(name);
+}
+
 std::string DelimitedField(std::string_view text, char separator) {
-  if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+  const bool safeName = text.starts_with('\'') && BeginsAsAFormula(text.substr(1));
+  if (!safeName && text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
     return std::string(text);
   }
   std::string quoted = "\"";

@@ -14,12 +14,22 @@ namespace vantrel {
 std::string ShortestText(double value);
 
 // A JSON string literal: quoted, with quotes, backslashes and control
-// characters escaped; other bytes (UTF-8) as they are.
+// characters escaped; UTF-8 characters as they are; a byte that is not
+// part of a UTF-8 character as the character of the same number (\u00XX,
+// its Latin-1 reading), so the JSON is always valid and no byte is lost.
 std::string JsonString(std::string_view text);
 
 // One field of a delimited file: as it is, unless it holds the separator, a
-// quote, a CR or a LF, in which case it is quoted with inner quotes doubled.
+// quote, a CR or a LF, or is a name cell made safe (NameCell), in which case
+// it is quoted with inner quotes doubled.
 std::string DelimitedField(std::string_view text, char separator);
+
+// A name (of a population, an allele) as a cell of a delimited file: a name
+// beginning with "=", "+", "-", "@", a tab or a CR, which a spreadsheet
+// opening the file would run as a formula, behind a single quote, which
+// makes it text; any other name as it is. For names only: a number's cell
+// ("-0.5") never goes through here.
+std::string NameCell(std::string_view name);
 
 // One row of a delimited file: its fields, each as DelimitedField writes
 // it, between separators, and a LF.

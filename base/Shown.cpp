@@ -3,26 +3,13 @@
 
 #include <cstring>
 
+#include "base/Utf8.h"
+
 namespace vantrel {
 namespace {
 
 constexpr std::size_t kShownNameBytes = 60;
 constexpr const char* kHexDigits = "0123456789ABCDEF";
-
-// The length of the well-formed UTF-8 sequence that starts at text[i], or 0.
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  const std::size_t length = lead < 0x80                   ? 1
-                             : lead >= 0xC2 && lead < 0xE0 ? 2
-                             : lead >= 0xE0 && lead < 0xF0 ? 3
-                             : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                           : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 // The code point of a well-formed sequence of `length` bytes.
 char32_t CodePoint(std::string_view sequence) {
@@ -61,7 +48,7 @@ std::string Escaped(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = SequenceLength(text, i);
+    const std::size_t length = Utf8SequenceLength(text, i);
     if (length == 0) {  // not UTF-8: the byte itself
       AppendEscaped(shown, 0, text.substr(i, 1));
       ++i;

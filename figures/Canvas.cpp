@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/Errors.h"
+#include "base/Utf8.h"
 
 namespace vantrel {
 namespace {
@@ -30,16 +31,8 @@ std::string WellFormed(std::string_view text) {
   std::string result;
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2
-                               : byte >= 0xE0 && byte < 0xF0              ? 3
-                               : byte >= 0xF0 && byte < 0xF5              ? 4
-                                                                          : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (valid) {
+    const std::size_t length = Utf8SequenceLength(text, i);
+    if (length > 0) {
       result.append(text.substr(i, length));
       i += length;
     } else {
@@ -207,15 +200,28 @@ double Canvas::TextWidth(std::string_view text, double size, bool bold) {
 std::string Canvas::Fitted(std::string_view text, double size, double width) {
   if (TextWidth(text, size) <= width) return std::string(text);
   static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-  std::size_t length = text.size();
-  while (length > 0) {
-    --length;
-    // Cut only before the first byte of a UTF-8 character.
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-    std::string cut = std::string(text.substr(0, length)).append(kEllipsis);
-    if (TextWidth(cut, size) <= width) return cut;
+  // The places of a cut: before the first byte of each UTF-8 character;
+  // keeping k characters cuts at cuts[k].
+  std::vector<std::size_t> cuts = {0};
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
   }
-  return std::string(kEllipsis);
+  auto cut = [&](std::size_t kept) { return std::string(text.substr(0, cuts[kept])).append(kEllipsis); };
+  auto fits = [&](std::size_t kept) { return TextWidth(cut(kept), size) <= width; };
+  // The longest cut that fits, as the width grows with what is kept: found
+  // by doubling what is kept, then halving the range, so each text measured
+  // is at most twice as long as the answer, and a few dozen are measured.
+  std::size_t fitting = 0, tooLong = 1;
+  while (tooLong < cuts.size() && fits(tooLong)) {
+    fitting = tooLong;
+    tooLong = std::min(cuts.size(), 2 * tooLong);
+  }
+  tooLong = std::min(tooLong, cuts.size());
+  while (tooLong - fitting > 1) {
+    const std::size_t middle = fitting + (tooLong - fitting) / 2;
+    (fits(middle) ? fitting : tooLong) = middle;
+  }
+  return cut(fitting);
 }
 
 }  // namespace vantrel

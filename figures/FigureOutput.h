@@ -22,6 +22,8 @@ class FigureOutput final : public Output {
   FigureOutput(std::vector<std::string> paths, FigureKind kind);
   OutputNeeds Needs() const override;
   void Write(const RunProducts& products, const OutputNotes& notes) const override;
+  std::vector<std::string> Paths() const override { return paths_; }
+  std::string Use() const override { return "the figure"; }
 
  private:
   std::vector<std::string> paths_;

@@ -17,6 +17,7 @@
 #include "base/OutputText.h"
 #include "base/Shown.h"
 #include "base/TextMarks.h"
+#include "base/Utf8.h"
 #include "base/MemoryGuard.h"
 #include "base/OthersNamed.h"
 #include "input/InputFile.h"
@@ -209,6 +210,23 @@ void WarnAllZero(InputTable& table, const std::string& name, const std::vector<P
   table.Warnings.push_back(text + SoDoMore(found.size() - 1, kind, others));
 }
 
+// One warning for the population names that are not UTF-8, naming the
+// first: the JSON files give each of their stray bytes as the character of
+// its number (base/OutputText.h, JsonString).
+void WarnNotUtf8(InputTable& table, const std::string& name, const std::vector<Place>& places) {
+  std::vector<std::size_t> found;
+  for (std::size_t p = 1; p < table.PopulationNames.size(); ++p) {
+    if (!IsUtf8(table.PopulationNames[p])) found.push_back(p);
+  }
+  if (found.empty()) return;
+  std::string text = PlaceText(name, places[found[0]].line) + ": population name " +
+                     ShownName(table.PopulationNames[found[0]]) +
+                     " is not UTF-8: the JSON files give each byte of it that is not as the Latin-1 "
+                     "character of that byte";
+  if (found.size() > 1) text += " (and of " + std::to_string(found.size() - 1) + " more names)";
+  table.Warnings.push_back(text);
+}
+
 // Sets the rarefaction size to the smallest sample size, each summed in
 // allele order as the analysis sums it, rounded down so that no population
 // holds fewer genes than n, and says so in a notice.
@@ -337,6 +355,7 @@ InputTable TableOf(Grid& grid, bool transpose, const std::string& name) {
               transpose);
   WarnAllZero(table, name, allelePlaces, table.AlleleNames, transpose ? zeroRow : zeroColumn,
               "allele", transpose ? "row" : "column", !transpose);
+  WarnNotUtf8(table, name, populationPlaces);
   return table;
 }
 

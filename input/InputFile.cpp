@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Arithmetic.h"
@@ -36,20 +37,21 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // line ends (CR LF, CR alone, LF alone) only when asked where it stands.
 class ByteStream {
  public:
-  explicit ByteStream(const std::string& path) : path_(path) {
-    file_ = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  explicit ByteStream(const std::string& path)
+      : ByteStream(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), {}, path) {}
+  // An open file whose first bytes were read already: start is the first
+  // block, the rest is read from the file.
+  ByteStream(FileDescriptor file, std::string_view start, const std::string& path)
+      : file_(std::move(file)), path_(path) {
     if (!file_.IsOpen()) throw EFichierEntreeEronne();
     struct stat info;
     if (::fstat(file_.Get(), &info) != 0 || S_ISDIR(info.st_mode)) throw EFichierEntreeEronne();
     // A block of at most 1 MiB, no larger than the file needs.
     buffer_.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size + 1, 1 << 12, 1 << 20)));
+    TakeFirstBlock(start);
   }
   // The whole data at once: one block, and nothing more to read.
-  explicit ByteStream(std::string_view bytes) : buffer_(bytes.begin(), bytes.end()), ended_(true) {
-    const void* mark = std::memchr(buffer_.data(), kEndOfText, buffer_.size());
-    size_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data())
-                 : buffer_.size();
-  }
+  explicit ByteStream(std::string_view bytes) : ended_(true) { TakeFirstBlock(bytes); }
   // The next byte, or -1 at the end of the data.
   int Peek() {
     if (position_ == size_ && !Fill()) return -1;
@@ -125,6 +127,15 @@ class ByteStream {
   }
 
  private:
+  // Makes bytes the current block, cut at a byte 26.
+  void TakeFirstBlock(std::string_view bytes) {
+    if (buffer_.size() < bytes.size()) buffer_.resize(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer_.begin());
+    const void* mark = std::memchr(buffer_.data(), kEndOfText, bytes.size());
+    size_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data()) : bytes.size();
+    if (mark) ended_ = true;
+  }
+
   bool Fill() {
     if (ended_) return false;
     CountLineEnds(size_);
@@ -463,6 +474,11 @@ InputTable ReadNativePlaced(ByteStream& stream, const std::string& name) {
 
 InputTable ReadInputFile(const std::string& path) {
   ByteStream stream(path);
+  return ReadNativePlaced(stream, path);
+}
+
+InputTable ReadInputRest(FileDescriptor file, std::string_view start, const std::string& path) {
+  ByteStream stream(std::move(file), start, path);
   return ReadNativePlaced(stream, path);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileDescriptor.h"
 #include "base/Table.h"
 
 namespace vantrel {
@@ -19,6 +20,11 @@ namespace vantrel {
 // cannot be opened, ETooFewPopulations (an EOutOfRange "n") when NbPop <= 2, EMalformedInput for a
 // value that is not a number, EOutOfMemory for sizes beyond the machine.
 InputTable ReadInputFile(const std::string& path);
+
+// The same read of a file already open, whose first bytes, start, were read
+// from it already (to tell its format): a pipe is read once, a large file
+// in blocks.
+InputTable ReadInputRest(FileDescriptor file, std::string_view start, const std::string& path);
 
 // The same read of bytes already in memory (standard input); name stands
 // for the file in the warnings.

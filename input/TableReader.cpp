@@ -1,6 +1,6 @@
-// The format rule and the one read of a table file: a file is opened once
-// to look at its first bytes, then read by the reader of its format;
-// standard input is taken whole first.
+// The format rule and the one read of a table file: a file is opened and
+// read once, its first bytes telling the format and then going to the
+// reader of that format with the rest; standard input is taken whole first.
 #include "input/TableReader.h"
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
@@ -79,16 +80,16 @@ InputTable ReadTable(const std::string& path, const ReadOptions& options) {
     ReadInto(STDIN_FILENO, bytes, std::string::npos, InputName(path));
     return ReadBytes(bytes, InputName(path), options);
   }
-  if (options.format == TableFormat::Native) return ReadInputFile(path);
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) throw EFichierEntreeEronne();
   struct stat info;
   if (::fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) throw EFichierEntreeEronne();
+  // The file is read once (a pipe could not be read again): the bytes that
+  // tell the format are the native reader's first block.
   std::string bytes;
-  ReadInto(file.Get(), bytes, kDetectionBytes, path);
-  if (options.format == TableFormat::Detect && DetectFormat(bytes) == TableFormat::Native) {
-    return ReadInputFile(path);
-  }
+  if (options.format != TableFormat::Native) ReadInto(file.Get(), bytes, kDetectionBytes, path);
+  const TableFormat format = options.format == TableFormat::Detect ? DetectFormat(bytes) : options.format;
+  if (format == TableFormat::Native) return ReadInputRest(std::move(file), bytes, path);
   ReadInto(file.Get(), bytes, std::string::npos, path);
   return ReadDelimitedBytes(bytes, path, options);
 }

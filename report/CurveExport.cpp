@@ -51,7 +51,7 @@ std::string CurveTable(const RarefactionCurve& curve, char separator) {
   for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
     const PopulationCurve& population = curve.Populations[p];
     for (int32_t g = 1; g <= curve.LargestSize; ++g) {
-      text += DelimitedRow({population.Name, std::to_string(g), ValueText(population.Pb[g], ""),
+      text += DelimitedRow({NameCell(population.Name), std::to_string(g), ValueText(population.Pb[g], ""),
                    ValueText(population.SePb[g], ""), ValueText(population.Private[g], "")},
                   separator);
     }
@@ -80,6 +80,8 @@ std::vector<FileText> CurveFiles(const RarefactionCurve& curve, const std::strin
 void WriteCurve(const RarefactionCurve& curve, const std::string& path, const std::string& inputName) {
   WriteFilesWhole(CurveFiles(curve, path, inputName));
 }
+
+std::vector<std::string> CurveOutput::Paths() const { return ExportFileNames(path_, ".pooled"); }
 
 void CurveOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
   WriteCurve(*products.curve, path_, products.inputName);

@@ -44,6 +44,8 @@ class CurveOutput final : public Output {
   explicit CurveOutput(std::string path) : path_(std::move(path)) {}
   OutputNeeds Needs() const override { return {CurveExtent::Whole, false, std::nullopt}; }
   void Write(const RunProducts& products, const OutputNotes& notes) const override;
+  std::vector<std::string> Paths() const override;
+  std::string Use() const override { return "the curve file"; }
 
  private:
   std::string path_;

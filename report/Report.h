@@ -29,6 +29,9 @@ class ReportOutput final : public Output {
  public:
   explicit ReportOutput(std::string path) : path_(std::move(path)) {}
   void Write(const RunProducts& products, const OutputNotes& notes) const override;
+  std::vector<std::string> Paths() const override { return {path_}; }
+  std::string Use() const override { return "the report"; }
+  bool Appends() const override { return true; }
 
  private:
   std::string path_;

@@ -146,6 +146,12 @@ std::string BesidePath(const std::string& path, const std::string& infix) {
   return path.substr(0, dot) + infix + path.substr(dot);
 }
 
+std::vector<std::string> ExportFileNames(const std::string& path, const std::string& infix) {
+  const std::optional<TableFileFormat> format = TableFileFormatOf(path);
+  if (!format || *format == TableFileFormat::Json) return {path};
+  return {path, BesidePath(path, infix)};
+}
+
 std::string TotalsPath(const std::string& path) { return BesidePath(path, ".totals"); }
 
 std::string JsonText(const Results& results, const ExportContext& context) {
@@ -196,7 +202,7 @@ std::string PopulationTableText(const Results& results, char separator,
   }
   std::string text = DelimitedRow(header, separator);
   for (int32_t p = 1; p <= results.NbPop; ++p) {
-    std::vector<std::string> fields = {results.PopulationNames[p]};
+    std::vector<std::string> fields = {NameCell(results.PopulationNames[p])};
     std::size_t i = 0;
     for (const auto& value : PopulationValues(results, p)) {
       fields.push_back(value.second);
@@ -250,6 +256,14 @@ void WriteTableFiles(const Results& results, const std::vector<std::string>& pat
 
 OutputNeeds TableOutput::Needs() const {
   return {CurveExtent::AtRarefactionSize, jackknife_, bootstrap_};
+}
+
+std::vector<std::string> TableOutput::Paths() const {
+  std::vector<std::string> names;
+  for (const std::string& path : paths_) {
+    for (std::string& name : ExportFileNames(path, ".totals")) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 void TableOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {

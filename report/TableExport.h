@@ -37,6 +37,10 @@ char SeparatorOf(TableFileFormat format);
 // none.
 std::string BesidePath(const std::string& path, const std::string& infix);
 
+// The files that an export's name stands for: the name, and for a TSV or
+// CSV name the file beside it with infix (BesidePath).
+std::vector<std::string> ExportFileNames(const std::string& path, const std::string& infix);
+
 // Where the totals of a TSV or CSV export go: the name with ".totals" before
 // its extension ("out.tsv" -> "out.totals.tsv").
 std::string TotalsPath(const std::string& path);
@@ -81,6 +85,8 @@ class TableOutput final : public Output {
       : paths_(std::move(paths)), jackknife_(jackknife), bootstrap_(bootstrap) {}
   OutputNeeds Needs() const override;
   void Write(const RunProducts& products, const OutputNotes& notes) const override;
+  std::vector<std::string> Paths() const override;
+  std::string Use() const override { return "the table file"; }
 
  private:
   std::vector<std::string> paths_;

@@ -6,6 +6,7 @@
 #include "analysis/ComputeProducts.h"
 #include "analysis/Parallel.h"
 #include "input/TableReader.h"
+#include "run/PathClashes.h"
 
 namespace vantrel {
 namespace {
@@ -51,6 +52,7 @@ RunResult RunCommand::Run(const RunRequest& request) {
   }
   SetWorkerThreads(request.workerThreads);
   try {
+    CheckPathClashes(request);
     const OutputNeeds needs = NeedsOf(request);
     InputTable table = ReadTable(request.inputPath, request.readOptions);
     for (const std::string& notice : table.Notices) ui_.ShowNotice(notice);

@@ -53,6 +53,11 @@ TEST(CurveExport, Tables) {
             "\"B, \"\"x\"\"\",2,,,\n",
             CurveTable(SmallCurve(), ','));
   EXPECT_EQ("g,RT,RS,RST\n1,1,1,\n2,1.75,,\n", PooledCurveTable(SmallCurve(), ','));
+  // A name that a spreadsheet would run is text; the JSON keeps it.
+  RarefactionCurve formula = SmallCurve();
+  formula.Populations[1].Name = "=A";
+  EXPECT_EQ(0u, CurveTable(formula, ',').find("population,g,Pb,sePb,private\n\"'=A\",1,1,0,0.5\n"));
+  EXPECT_NE(std::string::npos, CurveJson(formula, "in.txt").find("{\"name\": \"=A\", "));
 }
 
 TEST(CurveExport, FilesFromTheName) {

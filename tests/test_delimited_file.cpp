@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "base/Errors.h"
+#include "base/Shown.h"
 #include "input/InputFile.h"
 
 namespace vantrel {
@@ -174,6 +175,28 @@ TEST(DelimitedFile, WarnsOfRowsAndColumnsOfZeros) {
                 "t.csv:2: allele \"p1\" has no counts: its row is all zeros; so does 1 more "
                 "allele: \"p3\""}),
             Read(",a,b,c,d\np1,0,0,0,0\np2,1,0,0,2\np3,0,0,0,0\n", options).Warnings);
+}
+
+// Latin-1 names: one warning for the table, and JSON files that a strict
+// reader takes, holding the Latin-1 reading of each stray byte.
+TEST(DelimitedFile, NamesThatAreNotUtf8AreWarnedOfAndGiveValidJson) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.File("in.csv"), ",a,b\nZ\xfcrich,3,1\nK\xf6ln,1,2\nBern,2,2\n");
+  const testing::BatchRun run = testing::RunBatch({"--table", dir.File("t.json"), "--curve", dir.File("c.json"),
+                                                   dir.File("in.csv"), dir.File("out.txt")});
+  EXPECT_EQ(0, run.exitStatus);
+  const std::string warning = PlaceText(dir.File("in.csv"), 2) +
+                              ": population name \"Z\\xFCrich\" is not UTF-8: the JSON files give each byte "
+                              "of it that is not as the Latin-1 character of that byte (and of 1 more names)";
+  EXPECT_NE(std::string::npos, run.standardError.find("vantrel-batch: warning: " + warning + "\n"));
+  const std::string names = dir.File("names");
+  const std::string command = "python3 -c 'import json, sys\n"
+                              "for path in sys.argv[1:]:\n"
+                              "    doc = json.load(open(path, encoding=\"utf-8\"))\n"
+                              "    print(\"|\".join(p[\"name\"] for p in doc[\"populations\"]))\n' '" +
+                              dir.File("t.json") + "' '" + dir.File("c.json") + "' > '" + names + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ("Z\xc3\xbcrich|K\xc3\xb6ln|Bern\nZ\xc3\xbcrich|K\xc3\xb6ln|Bern\n", testing::ReadFile(names));
 }
 
 }  // namespace

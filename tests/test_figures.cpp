@@ -379,6 +379,37 @@ TEST(Figures, ANameThatIsNotUtf8LeavesTheFigureWhole) {
   ExpectStackedBars(shapes, layout.panels.at(1), results, results.Crs, results.Crd, results.Crt);
 }
 
+// A name too wide is cut after the most characters that fit with the
+// ellipsis; a name of a million bytes takes a few dozen measures, not one
+// for each byte (the test's time limit catches that).
+TEST(Canvas, FittedKeepsTheLongestStartThatFits) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  Canvas canvas(FigureFormat::Svg, 100, {100});
+  for (const std::string& name : {std::string("Ocotea wh\xc3\xadtei plot 13"), std::string("W"),
+                                  std::string("WWWWWWWWWWWWWWWW"), std::string("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"),
+                                  std::string(1 << 20, 'x')}) {
+    for (const double width : {0.0, 5.0, 20.0, 50.0, 1000.0}) {
+      const std::string fitted = canvas.Fitted(name, 10, width);
+      SCOPED_TRACE(name.substr(0, 30) + " in " + std::to_string(width));
+      if (canvas.TextWidth(name, 10) <= width) {
+        EXPECT_EQ(name, fitted);
+        continue;
+      }
+      ASSERT_TRUE(fitted.ends_with(ellipsis));
+      const std::string kept = fitted.substr(0, fitted.size() - ellipsis.size());
+      ASSERT_TRUE(name.starts_with(kept));
+      if (!kept.empty()) {
+        EXPECT_LE(canvas.TextWidth(fitted, 10), width);
+      }
+      std::size_t next = kept.size() + 1;  // one character more
+      while (next < name.size() && (static_cast<unsigned char>(name[next]) & 0xC0) == 0x80) ++next;
+      if (next < name.size()) {
+        EXPECT_GT(canvas.TextWidth(name.substr(0, next) + ellipsis, 10), width);
+      }
+    }
+  }
+}
+
 TEST(Figures, ThePngHasTheStatedSize) {
   TempDir dir;
   const Results results = OneNegative();

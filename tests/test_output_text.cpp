@@ -87,16 +87,26 @@ TEST(JsonString, QuotesAndEscapes) {
       {"two\nlines\tand\r", "\"two\\u000alines\\u0009and\\u000d\""},
       {std::string("nul\0one\x1f", 8), "\"nul\\u0000one\\u001f\""},
       {"Ocotea wh\xc3\xadtei \x7f", "\"Ocotea wh\xc3\xadtei \x7f\""},
+      // Bytes that are not UTF-8 (Latin-1, a cut sequence, a surrogate, an
+      // overlong form) as the character of their number.
+      {"Z\xfcrich", "\"Z\\u00fcrich\""},
+      {"cut \xc3", "\"cut \\u00c3\""},
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},
+      {"\xf0\x9f\x8c\xb3 tree", "\"\xf0\x9f\x8c\xb3 tree\""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.quoted, JsonString(c.text)) << c.text;
 }
 
+// A text, the separator, and the field written.
+struct FieldCase {
+  const char* text;
+  char separator;
+  const char* field;
+};
+
 TEST(DelimitedField, QuotedOnlyWhenItMustBe) {
-  const struct {
-    const char* text;
-    char separator;
-    const char* field;
-  } cases[] = {
+  const FieldCase cases[] = {
       {"plot13", ',', "plot13"},
       {"", ',', ""},
       {"a,b", ',', "\"a,b\""},
@@ -108,8 +118,25 @@ TEST(DelimitedField, QuotedOnlyWhenItMustBe) {
       {"two\nlines", '\t', "\"two\nlines\""},
       {"cr\r", ',', "\"cr\r\""},
       {" spaces kept ", ',', " spaces kept "},
+      {"-0.5", ',', "-0.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.field, DelimitedField(c.text, c.separator)) << c.text;
+}
+
+TEST(NameCell, NamesThatASpreadsheetWouldRunAreText) {
+  const FieldCase cases[] = {
+      {"=HYPERLINK(\"http://x\")", ',', "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1+1", ',', "\"'+1+1\""},
+      {"-2+3", '\t', "\"'-2+3\""},
+      {"@SUM(A1)", ',', "\"'@SUM(A1)\""},
+      {"\tx", ',', "\"'\tx\""},
+      {"\rx", '\t', "\"'\rx\""},
+      {"-0.5", ',', "\"'-0.5\""},
+      {"plot=1", ',', "plot=1"},
+      {"'quoted", ',', "'quoted"},
+      {"", ',', ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.field, DelimitedField(NameCell(c.text), c.separator)) << c.text;
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ struct RecordingOutput : Output {
   RecordingOutput(std::string report, OutputNeeds asked, std::exception_ptr raised = {})
       : reportPath(std::move(report)), needs(std::move(asked)), failure(std::move(raised)) {}
   OutputNeeds Needs() const override { return needs; }
+  std::vector<std::string> Paths() const override { return {}; }  // it writes no file
+  std::string Use() const override { return "the recording"; }
   void Write(const RunProducts& products, const OutputNotes&) const override {
     seen = products;
     reportSeen = ReadFile(reportPath);

@@ -258,7 +258,7 @@ void ExpectDelimitedHolds(const Results& results, const std::string& populations
   for (int32_t p = 1; p <= results.NbPop; ++p) {
     const Values values = ExpectedPopulation(results, p);
     ASSERT_EQ(values.size() + 1, rows[p].size()) << populations;
-    EXPECT_EQ(results.PopulationNames[p], rows[p][0]);
+    EXPECT_EQ(NameCell(results.PopulationNames[p]), rows[p][0]);
     for (std::size_t i = 0; i < values.size(); ++i) {
       ExpectReadsBackTo(values[i].second, rows[p][i + 1], "row " + std::to_string(p) + " " + values[i].first);
     }
@@ -285,7 +285,7 @@ void ExpectExportsHold(const Results& results, const ExportContext& context) {
 // Population names that need quoting or escaping somewhere.
 const std::vector<std::string> kAwkwardNames = {
     "plot 13", "a,b", "tab\there", "say \"hi\"", "two\nlines", "semi;colon",
-    "back\\slash", "Ocotea wh\xc3\xadtei", "", "ctrl\x01"};
+    "back\\slash", "Ocotea wh\xc3\xadtei", "", "ctrl\x01", "=HYPERLINK(\"x\")", "-2+3", "@SUM(A1)"};
 
 // ---------------------------------------------------------------------------
 
@@ -384,7 +384,8 @@ TEST(TableExport, EveryValueOfTheReferenceInputsReadsBackToTheStoredDouble) {
 
 TEST(TableExport, DelimitedFilesAsPythonsCsvModuleReadsThem) {
   TempDir dir;
-  InputTable table = testing::TableData({{2, 0, 1, 4, 1, 1, 2, 3, 1, 1}, {1, 3, 1, 0, 2, 1, 1, 1, 5, 2}}, 2);
+  InputTable table = testing::TableData(
+      {{2, 0, 1, 4, 1, 1, 2, 3, 1, 1, 2, 1, 3}, {1, 3, 1, 0, 2, 1, 1, 1, 5, 2, 1, 2, 1}}, 2);
   table.PopulationNames = {""};
   for (const std::string& name : kAwkwardNames) table.PopulationNames.push_back(name);
   const Results results = RunAnalysis(table);
@@ -424,9 +425,11 @@ TEST(TableExport, DelimitedFilesAsPythonsCsvModuleReadsThem) {
                                joined(ReadDelimited(ReadFile(dir.File("t.totals.tsv")), '\t')) + '\x1d' +
                                names;
   EXPECT_EQ(expected, ReadFile(dir.File("python.out")));
-  // The names are read back as they were, after the header row.
+  // The names are read back as they were, after the header row, those that
+  // a spreadsheet would run behind a single quote.
   const auto rows = ReadDelimited(ReadFile(dir.File("t.csv")), ',');
-  for (std::size_t i = 0; i < kAwkwardNames.size(); ++i) EXPECT_EQ(kAwkwardNames[i], rows[i + 1][0]);
+  for (std::size_t i = 0; i < kAwkwardNames.size(); ++i) EXPECT_EQ(NameCell(kAwkwardNames[i]), rows[i + 1][0]);
+  EXPECT_EQ("'=HYPERLINK(\"x\")", rows[11][0]);
   ExpectDelimitedHolds(results, ReadFile(dir.File("t.tsv")), ReadFile(dir.File("t.totals.tsv")), '\t');
 }
 

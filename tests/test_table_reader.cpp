@@ -4,6 +4,7 @@
 #include "input/TableReader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -96,6 +97,28 @@ TEST(ReadTable, StandardInputIsReadWhole) {
   const InputTable native = ReadStandardInput(Fixture("plots.txt"));
   EXPECT_EQ(testing::CountsByPopulation(ReadTable(Fixture("plots.txt"), {})),
             testing::CountsByPopulation(native));
+}
+
+// A pipe is read once: a named pipe and /dev/stdin give the report of the
+// file that is sent through them, native or delimited.
+TEST(ReadTable, APipeGivesTheReportOfTheFile) {
+  for (const char* fixture : {"plots.txt", "plots.csv", "three-by-three.txt"}) {
+    TempDir dir;
+    const std::string file = Fixture(fixture), fifo = dir.File("fifo");
+    ASSERT_EQ(0, RunBatch({file, dir.File("file.report")}).exitStatus);
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    // A read that opened the pipe again would wait for a writer for ever.
+    const std::string limit = "timeout 60 ";
+    const testing::BatchRun named =
+        RunBatch({fifo, dir.File("named.report")}, "cat '" + file + "' >'" + fifo + "' & " + limit);
+    const testing::BatchRun standardInput =
+        RunBatch({"/dev/stdin", dir.File("stdin.report")}, "cat '" + file + "' | " + limit);
+    SCOPED_TRACE(fixture);
+    EXPECT_EQ(0, named.exitStatus) << named.standardError;
+    EXPECT_EQ(0, standardInput.exitStatus) << standardInput.standardError;
+    EXPECT_EQ(ReadFile(dir.File("file.report")), ReadFile(dir.File("named.report")));
+    EXPECT_EQ(ReadFile(dir.File("file.report")), ReadFile(dir.File("stdin.report")));
+  }
 }
 
 // The report that the run command appends for a file read with options.
