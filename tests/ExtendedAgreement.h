@@ -157,6 +157,13 @@ class ExtendedAgreement {
     Check(operation, {hardware, 0}, {software, 0}, a, b);
   }
 
+  // The hardware's quotient; a division by zero is one of the cases compared
+  // (it gives an infinity or a NaN), not a fault of the test.
+  __attribute__((no_sanitize("float-divide-by-zero"))) static long double HardwareQuotient(long double x,
+                                                                                           long double y) {
+    return x / y;
+  }
+
   void OneCase() {
     ++agreement_.cases;
     const ExtendedBits a = Operand();
@@ -164,7 +171,7 @@ class ExtendedAgreement {
     last_ = b;
     const long double x = Hardware(a), y = Hardware(b);
     const SoftExtended u = SoftExtended::FromBits(a), v = SoftExtended::FromBits(b);
-    const long double sum = x + y, product = x * y, quotient = x / y;
+    const long double sum = x + y, product = x * y, quotient = HardwareQuotient(x, y);
     agreement_.cancelledToZero += sum == 0 && x != 0;
     for (long double result : {sum, product, quotient}) {
       agreement_.subnormals += std::fpclassify(result) == FP_SUBNORMAL;
