@@ -442,7 +442,8 @@ std::vector<std::string> DiversityNotes(const Results& results, const CurvePlotI
                     std::to_string(bootstrap->options.replicates - bootstrap->failed) +
                     " replicates).");
   } else {
-    const bool pbErrors = CurveErrorAtN(curves, results, 1).has_value();
+    bool pbErrors = false;
+    for (int32_t p = 1; p <= results.NbPop; ++p) pbErrors = pbErrors || CurveErrorAtN(curves, results, p);
     notes.push_back(std::string("Bars: Hk \xC2\xB1 1 standard error (the square root of VarHk)") +
                     (pbErrors ? "; Pb \xC2\xB1 1 standard error." : "; Pb has none without the curves or a bootstrap."));
   }
@@ -596,7 +597,7 @@ CurveChoice ChooseCurves(const CurvePlotInput& curves, const FigureOptions& opti
   if (shortOnes > 0) {
     choice.notes.push_back(std::to_string(shortOnes) + (shortOnes == 1 ? " curve ends" : " curves end") +
                            " before n = " + std::to_string(curves.LargestSize) +
-                           ", at the size of its population's sample.");
+                           ", each at its population's sample size.");
   }
   return choice;
 }
