@@ -87,7 +87,7 @@ void CollectShapes(xmlNode* node, std::vector<Shape>& shapes) {
   for (; node != nullptr; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
     const std::string name = reinterpret_cast<const char*>(node->name);
-    if (name == "defs") continue;  // the glyphs
+    if (name == "defs") continue;  // definitions, not drawn themselves
     if (name == "path") {
       Shape shape;
       xmlChar* style = xmlGetProp(node, BAD_CAST "style");
@@ -255,6 +255,13 @@ InputTable TwelvePopulations() {
   return table;
 }
 
+// The same at n = 12, above the sample sizes of two populations (10 genes).
+InputTable TwelveWithTwoBelowN() {
+  InputTable table = TwelvePopulations();
+  table.RarefactionSize = 12;
+  return table;
+}
+
 // Results with hand-made contributions, of which exactly one is negative:
 // the third population's Cs and Crs.
 Results OneNegative() {
@@ -417,8 +424,7 @@ CurvePlotInput CurvesOf(const InputTable& table, const Results& results) {
 
 TEST(Figures, EachCurveEndsAtItsLastValueAndTheFullOnesAtPb) {
   TempDir dir;
-  InputTable table = TwelvePopulations();
-  table.RarefactionSize = 12;  // above the sample sizes of two populations (10 genes)
+  const InputTable table = TwelveWithTwoBelowN();
   const Results results = RunAnalysis(table);
   const CurvePlotInput curves = CurvesOf(table, results);
   const FigureLayout layout = WriteFigure(dir.File("c.svg"), FigureKind::Curves, results, &curves);
@@ -677,8 +683,7 @@ TEST(Figures, LongNamesAreShortenedInTheMiddleWithTheWholeNameKept) {
 // no mean RS line, no contribution to richness; notes say what is left out.
 TEST(Figures, UndefinedValuesAreNotDrawn) {
   TempDir dir;
-  InputTable table = TwelvePopulations();
-  table.RarefactionSize = 12;  // above the sample sizes of two populations (10 genes)
+  const InputTable table = TwelveWithTwoBelowN();
   const Results results = RunAnalysis(table);
   const CurvePlotInput curves = CurvesOf(table, results);
   std::vector<int32_t> small;
