@@ -28,21 +28,32 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
+// Whether cairo takes the character of a well-formed UTF-8 sequence: not
+// the noncharacters U+FDD0 to U+FDEF, nor those ending in FFFE or FFFF.
+bool CairoTakes(std::string_view sequence) {
+  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(sequence[0]) & kLeadMask[sequence.size()];
+  for (std::size_t k = 1; k < sequence.size(); ++k) {
+    code = (code << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
+  }
+  return !(code >= 0xFDD0 && code <= 0xFDEF) && (code & 0xFFFE) != 0xFFFE;
+}
+
 // The text with every byte that does not belong to a well-formed UTF-8
-// character replaced by "?": cairo draws nothing more once it is given
-// malformed text (a name read as Latin-1, say).
+// character, and every character that cairo refuses, replaced by "?":
+// cairo draws nothing more once it is given such text (a name read as
+// Latin-1, say, or holding U+FFFF).
 std::string WellFormed(std::string_view text) {
   std::string result;
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t length = Utf8SequenceLength(text, i);
-    if (length > 0) {
+    if (length > 0 && CairoTakes(text.substr(i, length))) {
       result.append(text.substr(i, length));
-      i += length;
     } else {
       result.push_back('?');
-      ++i;
     }
+    i += std::max<std::size_t>(length, 1);
   }
   return result;
 }
@@ -59,7 +70,7 @@ std::string SvgNumber(double value) {
   return result == "-0" ? "0" : result;
 }
 
-// Well-formed UTF-8 as XML character data: the markup characters as
+// Text from WellFormed as XML character data: the markup characters as
 // entities, and the control characters that XML cannot hold as "?".
 std::string XmlEscaped(std::string_view text) {
   std::string result;
@@ -160,8 +171,9 @@ std::string Canvas::Finish() {
   if (format_ == FigureFormat::Svg && !svgText_.empty()) {
     const std::size_t end = bytes_.rfind("</svg>");
     if (end == std::string::npos) throw Exception("Cannot draw the figure: cairo wrote no SVG");
-    bytes_.insert(end, std::string("<g font-family=\"") + kSvgFontFamilies + "\">\n" + svgText_ +
-                           "</g>\n");
+    // Spaces kept as they are: names may hold several in a row.
+    bytes_.insert(end, std::string("<g font-family=\"") + kSvgFontFamilies +
+                           "\" xml:space=\"preserve\">\n" + svgText_ + "</g>\n");
   }
   return std::move(bytes_);
 }

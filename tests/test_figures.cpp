@@ -634,12 +634,16 @@ TEST(Figures, ThePdfEmbedsItsFontAsListedByPdffonts) {
 }
 
 // Every text of the SVG is a <text> element of the font and its fallbacks,
-// whatever the name holds; no glyph is drawn as a shape.
+// whatever the name holds (markup, spaces in a row; what XML cannot hold
+// shows as "?"); no glyph is drawn as a shape.
 TEST(Figures, TheSvgHoldsItsTextAsTextElements) {
   TempDir dir;
   Results results = OneNegative();
   results.PopulationNames[2] = "<b>&amp; \"east\"";
+  results.PopulationNames[3] = "two  spaces";
+  results.PopulationNames[4] = "bell\x07, \xEF\xBF\xBF and \xEF\xB7\x90";  // U+FFFF, U+FDD0
   WriteFigure(dir.File("f.svg"), FigureKind::Diversity, results, nullptr);
+  results.PopulationNames[4] = "bell?, ? and ?";
   const std::string svg = ReadFile(dir.File("f.svg"));
   EXPECT_EQ(std::string::npos, svg.find("<symbol"));
   EXPECT_EQ(std::string::npos, svg.find("glyph"));
