@@ -132,6 +132,28 @@ TEST(Batch, TableFilesBesideTheReport) {
             FolderNames(table.dir.File("")));
 }
 
+// A population smaller than n: its Pb is left out of the table files with
+// the reason, and the report is the plain run's, with the stored Pb.
+TEST(Batch, APopulationSmallerThanNChangesNoReport) {
+  GoodTable table;
+  const std::string small = table.dir.File("small.txt");
+  WriteFile(small, "3 3 4\r\n3 4 1\r\n1 2 2\r\n1 1 0\r\n");  // population 3 holds 2 genes
+  ASSERT_EQ(0, RunBatch({"--quiet", "--table", table.dir.File("t.json"), "--table", table.dir.File("t.csv"), small,
+                         table.dir.File("with.report")})
+                   .exitStatus);
+  ASSERT_EQ(0, RunBatch({"--quiet", small, table.dir.File("plain.report")}).exitStatus);
+  EXPECT_EQ(ReadFile(table.dir.File("plain.report")), ReadFile(table.dir.File("with.report")));
+  const std::string reason = "the population holds 2 genes, fewer than n = 4";
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("{\"population\": \"3\", \"N\": 2, "));
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("\"Pb\": null, \"Pb_se\": null, "));
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("\"note\": \"" + reason + "\"}"));
+  const std::string csv = ReadFile(table.dir.File("t.csv"));
+  const std::string row = csv.substr(csv.find("\n3,"));
+  EXPECT_NE(std::string::npos, row.find(",,,,")) << row;  // Pb, Pb_se, Pb_private
+  const std::string note = "\"" + reason + "\"\n";  // quoted: it holds a comma
+  EXPECT_EQ(note, row.substr(row.size() - note.size()));
+}
+
 TEST(Batch, CurveBesideTheReport) {
   GoodTable table;
   const RarefactionCurve curve = ComputeRarefactionCurve(ReadInputFile(table.in));
