@@ -43,6 +43,8 @@ class TableBuilder {
     return std::move(table_);
   }
 
+  ResultTable Table() && { return std::move(table_); }
+
  private:
   std::size_t rows_;
   ResultTable table_;
@@ -175,7 +177,32 @@ ResultTable TotalsTable(const RunProducts& products) {
   return std::move(table).WithNotes(TotalRemarks(r));
 }
 
+Cell CurveCell(const CurveValue& value) {
+  return value ? Cell::Number(*value) : Cell::Missing("undefined at this g");
+}
+
 }  // namespace
+
+CurveTables CurveTablesOf(const RarefactionCurve& curve) {
+  const auto sizes = static_cast<std::size_t>(std::max(curve.LargestSize, 0));
+  const std::size_t populations = curve.Populations.empty() ? 0 : curve.Populations.size() - 1;
+  // Row `row` of the population table: population row / sizes + 1, g row % sizes + 1.
+  auto population = [&](std::size_t row) -> const PopulationCurve& { return curve.Populations[row / sizes + 1]; };
+  auto g = [&](std::size_t row) { return row % sizes + 1; };
+  TableBuilder table(populations * sizes);
+  table.Add("population", [&](std::size_t row) { return Cell::Text(population(row).Name); });
+  table.Add("g", [&](std::size_t row) { return Cell::Whole(static_cast<int64_t>(g(row))); });
+  table.Add("Pb", [&](std::size_t row) { return CurveCell(population(row).Pb[g(row)]); });
+  table.Add("Pb_se", [&](std::size_t row) { return CurveCell(population(row).SePb[g(row)]); });
+  table.Add("Pb_private", [&](std::size_t row) { return CurveCell(population(row).Private[g(row)]); });
+  TableBuilder pooled(sizes);
+  pooled.Add("g", [&](std::size_t row) { return Cell::Whole(static_cast<int64_t>(row + 1)); });
+  for (const auto& [name, values] : {std::pair{"RT", &curve.RT}, std::pair{"RS", &curve.RS},
+                                     std::pair{"RST", &curve.RST}}) {
+    pooled.Add(name, [&, values = values](std::size_t row) { return CurveCell((*values)[row + 1]); });
+  }
+  return {std::move(table).Table(), std::move(pooled).Table()};
+}
 
 ResultTables ResultTablesOf(const RunProducts& products) {
   return {PopulationTable(products), TotalsTable(products)};

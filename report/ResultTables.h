@@ -75,4 +75,14 @@ struct ResultTables {
 // (whose square root is given), as the report does.
 ResultTables ResultTablesOf(const RunProducts& products);
 
+// The rarefaction curve as two long tables, without notes: one row per
+// population and subsample size g (population, g, Pb, Pb_se, Pb_private),
+// and one row per g of the pooled values (g, RT, RS, RST); a value the
+// curve does not define is missing.
+struct CurveTables {
+  ResultTable populations;
+  ResultTable pooled;
+};
+CurveTables CurveTablesOf(const RarefactionCurve& curve);
+
 }  // namespace vantrel

@@ -156,17 +156,18 @@ TEST(Batch, APopulationSmallerThanNChangesNoReport) {
 
 TEST(Batch, CurveBesideTheReport) {
   GoodTable table;
-  const RarefactionCurve curve = ComputeRarefactionCurve(ReadInputFile(table.in));
+  const RunProducts curve = testing::TableProducts(ReadInputFile(table.in), table.in, {CurveExtent::Whole, false, {}});
+  const CurveTables tables = CurveTablesOf(*curve.curve);
   const testing::BatchRun run =
       RunBatch({"--curve", table.dir.File("c.json"), table.in, table.out, "--table", table.dir.File("t.json")});
   EXPECT_EQ(0, run.exitStatus);
   EXPECT_EQ("Analysis Complete\n", run.standardOutput);
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
-  EXPECT_EQ(CurveJson(curve, table.in), ReadFile(table.dir.File("c.json")));
+  EXPECT_EQ(CurveJson(curve), ReadFile(table.dir.File("c.json")));
   ASSERT_EQ(0, RunBatch({"--curve", table.dir.File("c.csv"), table.in, table.out}).exitStatus);
-  EXPECT_EQ(CurveTable(curve, ','), ReadFile(table.dir.File("c.csv")));
-  EXPECT_EQ(PooledCurveTable(curve, ','), ReadFile(table.dir.File("c.pooled.csv")));
+  EXPECT_EQ(DelimitedText(tables.populations, ','), ReadFile(table.dir.File("c.csv")));
+  EXPECT_EQ(DelimitedText(tables.pooled, ','), ReadFile(table.dir.File("c.pooled.csv")));
   EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "c.json", "t.json", "c.csv", "c.pooled.csv"}),
             FolderNames(table.dir.File("")));
 }
