@@ -1,7 +1,6 @@
 #include "report/CurveExport.h"
 
 #include "base/OutputText.h"
-#include "base/Version.h"
 #include "report/ResultTables.h"
 #include "report/TableExport.h"
 
@@ -26,24 +25,23 @@ std::string CurveJson(const RunProducts& products) {
   const CurveTables tables = CurveTablesOf(curve);
   const std::size_t sizes = tables.pooled.Rows();
   const std::vector<Column>& pooled = tables.pooled.columns;  // g, then the values
-  std::string text = "{\"vantrel\": " + JsonString(kVersion) + ", \"input\": " + JsonString(products.inputName) +
-                     ", \"rarefaction_size\": " + std::to_string(products.results.RarefactionSize) + ", " +
-                     JsonString(pooled[0].name) + ": " + JsonArray(pooled[0], 0, sizes) + ",\n\"populations\": [";
+  std::string text = "  " + JsonString(pooled[0].name) + ": " + JsonArray(pooled[0], 0, sizes) +
+                     ",\n  \"populations\": [";
   // The population table's columns: the population, g, then the values.
   const std::vector<Column>& columns = tables.populations.columns;
   for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
-    text += p > 1 ? ",\n{" : "\n{";
+    text += p > 1 ? ",\n    {" : "\n    {";
     text += JsonString(columns[0].name) + ": " + JsonString(curve.Populations[p].Name);
     for (std::size_t c = 2; c < columns.size(); ++c) {
       text += ", " + JsonString(columns[c].name) + ": " + JsonArray(columns[c], (p - 1) * sizes, sizes);
     }
     text += "}";
   }
-  text += "],\n\"pooled\": {";
+  text += curve.Populations.size() > 1 ? "\n  ],\n  \"pooled\": {" : "],\n  \"pooled\": {";
   for (std::size_t c = 1; c < pooled.size(); ++c) {
     text += (c > 1 ? ", " : "") + JsonString(pooled[c].name) + ": " + JsonArray(pooled[c], 0, sizes);
   }
-  return text + "}}\n";
+  return RunJson(products, text + "},\n");
 }
 
 std::vector<FileText> CurveFiles(const RunProducts& products, const std::string& path) {
@@ -52,7 +50,8 @@ std::vector<FileText> CurveFiles(const RunProducts& products, const std::string&
   const char separator = SeparatorOf(format);
   const CurveTables tables = CurveTablesOf(*products.curve);
   return {{path, DelimitedText(tables.populations, separator)},
-          {PooledCurvePath(path), DelimitedText(tables.pooled, separator)}};
+          {PooledCurvePath(path), DelimitedText(tables.pooled, separator)},
+          {ProvenancePath(path), RunJson(products, "")}};
 }
 
 void WriteCurve(const RunProducts& products, const std::string& path) {

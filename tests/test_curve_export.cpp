@@ -42,14 +42,22 @@ std::string PooledText(const RunProducts& products, char separator) {
 }
 
 TEST(CurveExport, Json) {
-  EXPECT_EQ(std::string("{\"vantrel\": \"") + kVersion +
-                "\", \"input\": \"in \\\"1\\\".txt\", \"rarefaction_size\": 3, \"g\": [1, 2],\n"
-                "\"populations\": [\n"
-                "{\"population\": \"A\", \"Pb\": [1, 1.5], \"Pb_se\": [0, 0.25], \"Pb_private\": [0.5, null]},\n"
-                "{\"population\": \"B, \\\"x\\\"\", \"Pb\": [1, null], \"Pb_se\": [0, null], "
-                "\"Pb_private\": [0.125, null]}],\n"
-                "\"pooled\": {\"RT\": [1, 1.75], \"RS\": [1, null], \"RST\": [null, null]}}\n",
-            CurveJson(SmallCurve("in \"1\".txt")));
+  RunProducts products = SmallCurve("in \"1\".txt");
+  products.inputSha256 = "ab12";
+  products.arguments = {"--curve", "c.json"};
+  products.warnings = {"curve: a warning"};
+  EXPECT_EQ(std::string("{\n  \"provenance\": {\"program\": \"vantrel\", \"version\": \"") + kVersion +
+                "\", \"input\": \"in \\\"1\\\".txt\", \"input_sha256\": \"ab12\", "
+                "\"arguments\": [\"--curve\", \"c.json\"], \"seed\": null},\n"
+                "  \"rarefaction_size\": 3,\n"
+                "  \"g\": [1, 2],\n"
+                "  \"populations\": [\n"
+                "    {\"population\": \"A\", \"Pb\": [1, 1.5], \"Pb_se\": [0, 0.25], \"Pb_private\": [0.5, null]},\n"
+                "    {\"population\": \"B, \\\"x\\\"\", \"Pb\": [1, null], \"Pb_se\": [0, null], "
+                "\"Pb_private\": [0.125, null]}\n  ],\n"
+                "  \"pooled\": {\"RT\": [1, 1.75], \"RS\": [1, null], \"RST\": [null, null]},\n"
+                "  \"warnings\": [\n    \"curve: a warning\"\n  ]\n}\n",
+            CurveJson(products));
 }
 
 TEST(CurveExport, Tables) {
@@ -81,8 +89,8 @@ TEST(CurveExport, FilesFromTheName) {
   };
   const Case cases[] = {
       {"curve.json", {"curve.json"}},
-      {"out/curve.TSV", {"out/curve.TSV", "out/curve.pooled.TSV"}},
-      {"a.b/curve.csv", {"a.b/curve.csv", "a.b/curve.pooled.csv"}},
+      {"out/curve.TSV", {"out/curve.TSV", "out/curve.pooled.TSV", "out/curve.TSV.provenance.json"}},
+      {"a.b/curve.csv", {"a.b/curve.csv", "a.b/curve.pooled.csv", "a.b/curve.csv.provenance.json"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> names;

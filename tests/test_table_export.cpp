@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "analysis/RarefactionCurve.h"
 #include "base/Errors.h"
+#include "base/Sha256.h"
 #include "base/Version.h"
 #include "input/InputFile.h"
 #include "base/OutputText.h"
@@ -248,12 +249,20 @@ void ExpectReadsBackTo(const std::optional<double>& value, const std::string& te
 void ExpectJsonHolds(const RunProducts& products, const std::string& text) {
   const Results& results = products.results;
   const Json json = JsonReader(text).Document();
-  ASSERT_EQ((std::vector<std::string>{"vantrel", "input", "rarefaction_size", "populations", "totals",
-                                      "warnings"}),
+  ASSERT_EQ((std::vector<std::string>{"provenance", "rarefaction_size", "populations", "totals", "warnings"}),
             json.Keys());
-  EXPECT_EQ(kVersion, json["vantrel"].text);
-  EXPECT_EQ(Json::String, json["input"].kind);
-  EXPECT_EQ(products.inputName, json["input"].text);
+  const Json& provenance = json["provenance"];
+  ASSERT_EQ((std::vector<std::string>{"program", "version", "input", "input_sha256", "arguments", "seed"}),
+            provenance.Keys());
+  EXPECT_EQ("vantrel", provenance["program"].text);
+  EXPECT_EQ(kVersion, provenance["version"].text);
+  EXPECT_EQ(Json::String, provenance["input"].kind);
+  EXPECT_EQ(products.inputName, provenance["input"].text);
+  EXPECT_EQ(products.inputSha256, provenance["input_sha256"].text);
+  std::vector<std::string> arguments;
+  for (const Json& item : provenance["arguments"].items) arguments.push_back(item.text);
+  EXPECT_EQ(products.arguments, arguments);
+  EXPECT_EQ("null", provenance["seed"].text);
   EXPECT_EQ(std::to_string(results.RarefactionSize), json["rarefaction_size"].text);
   const Values totals = ExpectedTotals(results);
   ASSERT_EQ(totals.size(), json["totals"].items.size());
@@ -325,6 +334,8 @@ const std::vector<std::string> kAwkwardNames = {
 TEST(TableExport, FilesOfTheThreeByThreeTable) {
   RunProducts products = testing::TableProducts(testing::ThreeByThree());
   products.warnings = {"in.txt:5: a warning"};
+  products.inputSha256 = Sha256Hex(testing::kThreeByThreeText);
+  products.arguments = {"--table", "t.json", "in.txt", "out \"1\".txt"};
   const ResultTables tables = ResultTablesOf(products);
   EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.json")), JsonText(products));
   EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.tsv")), DelimitedText(tables.populations, '\t'));
@@ -345,9 +356,10 @@ TEST(TableExport, JsonRowsHoldTheColumnsOfTheDelimitedFiles) {
   const RunProducts products = testing::TableProducts(
       table, "in.txt", {CurveExtent::AtRarefactionSize, true, BootstrapOptions{1, 7, 0.95}});
   const Json json = JsonReader(JsonText(products)).Document();
-  ASSERT_EQ((std::vector<std::string>{"vantrel", "input", "rarefaction_size", "populations", "totals",
-                                      "bootstrap", "warnings"}),
+  ASSERT_EQ((std::vector<std::string>{"provenance", "rarefaction_size", "populations", "totals", "bootstrap",
+                                      "warnings"}),
             json.Keys());
+  EXPECT_EQ("7", json["provenance"]["seed"].text);
   const ResultTables tables = ResultTablesOf(products);
   int missing = 0;
   for (const auto& [key, model] : {std::pair{"populations", &tables.populations}, {"totals", &tables.totals}}) {
@@ -442,6 +454,7 @@ TEST(TableExport, EveryValueOfRandomTablesReadsBackToTheStoredDouble) {
     SCOPED_TRACE("table " + std::to_string(i));
     ++completed;
     products.warnings = kAwkwardNames;
+    products.arguments = kAwkwardNames;
     ExpectExportsHold(products);
   }
   EXPECT_GT(completed, 300);
@@ -547,6 +560,8 @@ TEST(TableExport, FormatFromTheFileName) {
                    "Cannot write 'out.txt': a table file name ends in .json, .tsv or .csv");
   EXPECT_EQ(1u, TableFiles(products, "out.json").size());
   EXPECT_EQ("out.totals.csv", TableFiles(products, "out.csv").at(1).path);
+  EXPECT_EQ("out.csv.provenance.json", TableFiles(products, "out.csv").at(2).path);
+  EXPECT_EQ(RunJson(products, ""), TableFiles(products, "out.csv").at(2).text);
 }
 
 TEST(TableExport, ANegativeVarHkFailsAsInTheReport) {
