@@ -75,7 +75,7 @@ constexpr const char* kOptionsText =
     "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t)\n"
     "                  or space (also \" \" and whitespace: runs of spaces and tabs,\n"
     "                  as R's write.table writes); found from the header row when\n"
-    "                  not given. With ; a count may have a decimal comma\n"
+    "                  not given. With ; a count may have a decimal comma.\n"
     "  --names none|first\n"
     "                  whether the first column of a delimited table names its rows\n"
     "                  (first) or holds counts like the others (none, the rows then\n"
