@@ -1,0 +1,141 @@
+// The R package's front end: one run of the library's run command on a
+// table file, its results handed back to R as columns. The library runs in
+// the floating-point environment the programs have (round to nearest,
+// faults masked, 64-bit x87 precision); R's own environment is put back on
+// every way out. Every failure comes back as the text that vantrel-batch
+// shows, raised as an R error only once every C++ object of the run is gone.
+#include <Rcpp.h>
+#include <R_ext/Rdynload.h>
+
+#include <cfenv>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Output.h"
+#include "base/Arithmetic.h"
+#include "base/Errors.h"
+#include "run/RunCommand.h"
+
+namespace {
+
+// R's floating-point environment, kept for the length of a call into the
+// library, which runs in the environment a program starts with.
+class ProgramFloatingPoint {
+ public:
+  ProgramFloatingPoint() {
+    std::fegetenv(&saved_);
+    std::fesetenv(FE_DFL_ENV);
+    vantrel::SetExtendedPrecision();
+  }
+  ~ProgramFloatingPoint() { std::fesetenv(&saved_); }
+  ProgramFloatingPoint(const ProgramFloatingPoint&) = delete;
+  ProgramFloatingPoint& operator=(const ProgramFloatingPoint&) = delete;
+
+ private:
+  std::fenv_t saved_;
+};
+
+void CheckInterrupt(void*) { R_CheckUserInterrupt(); }
+
+// What the run tells its user, kept for R: the failure's text as
+// vantrel-batch shows it, the warnings and the notices. An interrupt
+// (Ctrl-C in R) stops the bootstrap's replicates.
+class RInterface final : public vantrel::UserInterface {
+ public:
+  void ClearStatusText() override {}
+  void AddStatusLine(const std::string&) override {}
+  void ShowErrorBox(const std::string& text) override { failure = text; }
+  void ShowPlainBox(const std::string& text, const std::string& detail) override {
+    failure = text + " (" + detail + ")";
+  }
+  void RequestTerminate() override {}
+  void ShowFailureReport(const std::exception& report) override { failure = report.what(); }
+  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+  void ShowNotice(const std::string& text) override { notices.push_back(text); }
+  void ShowWait(const std::string& text) override { notices.push_back(text); }
+  void ShowProgress(int32_t, int32_t) override {
+    if (!R_ToplevelExec(CheckInterrupt, nullptr)) throw vantrel::EInterrupted();
+  }
+
+  std::string failure;
+  std::vector<std::string> warnings, notices;
+};
+
+// The one output of an R run: it writes no file and keeps what the run
+// computed, as asked.
+class KeptProducts final : public vantrel::Output {
+ public:
+  KeptProducts(vantrel::OutputNeeds needs, std::optional<vantrel::RunProducts>& kept)
+      : needs_(needs), kept_(kept) {}
+  vantrel::OutputNeeds Needs() const override { return needs_; }
+  std::vector<std::string> Paths() const override { return {}; }
+  std::string Use() const override { return "the R results"; }
+  void Write(const vantrel::RunProducts& products, const vantrel::OutputNotes&) const override {
+    kept_ = products;
+  }
+
+ private:
+  vantrel::OutputNeeds needs_;
+  std::optional<vantrel::RunProducts>& kept_;
+};
+
+vantrel::ReadOptions ReadOptionsOf(const Rcpp::List& options) {
+  vantrel::ReadOptions read;
+  const std::string format = Rcpp::as<std::string>(options["format"]);
+  read.format = format == "native"      ? vantrel::TableFormat::Native
+                : format == "delimited" ? vantrel::TableFormat::Delimited
+                                        : vantrel::TableFormat::Detect;
+  read.transpose = Rcpp::as<bool>(options["transpose"]);
+  if (!Rf_isNull(options["n"])) read.rarefactionSize = Rcpp::as<int32_t>(options["n"]);
+  return read;
+}
+
+vantrel::OutputNeeds NeedsOf(const Rcpp::List& options) {
+  vantrel::OutputNeeds needs;
+  needs.curve = Rcpp::as<bool>(options["curve"]) ? vantrel::CurveExtent::Whole
+                                                  : vantrel::CurveExtent::AtRarefactionSize;
+  needs.jackknife = Rcpp::as<bool>(options["jackknife"]);
+  if (!Rf_isNull(options["replicates"])) {
+    needs.bootstrap = vantrel::BootstrapOptions{Rcpp::as<int32_t>(options["replicates"]),
+                                                Rcpp::as<uint64_t>(options["seed"]),
+                                                Rcpp::as<double>(options["level"])};
+  }
+  return needs;
+}
+
+}  // namespace
+
+// One run of the table file at path with options (list: format, transpose,
+// n, curve, jackknife, replicates, seed, level, threads). Returns the list
+// (failure, warnings, notices, tables): failure is the failure's text, or
+// NULL after a run that completed.
+extern "C" SEXP vantrel_run(SEXP pathArgument, SEXP optionsArgument) {
+  BEGIN_RCPP
+  const std::string path = Rcpp::as<std::string>(pathArgument);
+  const Rcpp::List options(optionsArgument);
+  RInterface ui;
+  std::optional<vantrel::RunProducts> kept;
+  vantrel::RunRequest request;
+  request.inputPath = path;
+  request.readOptions = ReadOptionsOf(options);
+  request.workerThreads = Rcpp::as<int>(options["threads"]);
+  request.outputs.push_back(std::make_shared<KeptProducts>(NeedsOf(options), kept));
+  {
+    const ProgramFloatingPoint programs;
+    vantrel::RunCommand(ui).Run(request);
+  }
+  return Rcpp::List::create(
+      Rcpp::Named("failure") = ui.failure.empty() ? R_NilValue : Rcpp::wrap(ui.failure),
+      Rcpp::Named("warnings") = Rcpp::wrap(ui.warnings), Rcpp::Named("notices") = Rcpp::wrap(ui.notices),
+      Rcpp::Named("tables") = R_NilValue);
+  END_RCPP
+}
+
+extern "C" void R_init_vantrel(DllInfo* info) {
+  static const R_CallMethodDef methods[] = {{"vantrel_run", reinterpret_cast<DL_FUNC>(&vantrel_run), 2},
+                                            {nullptr, nullptr, 0}};
+  R_registerRoutines(info, nullptr, methods, nullptr, nullptr);
+  R_useDynamicSymbols(info, FALSE);
+}
