@@ -46,13 +46,24 @@ sed -i "s/^Version: .*/Version: $version/" "$stage/DESCRIPTION"
 # read, for the tests to compare with.
 mkdir -p "$stage/inst/extdata" "$stage/tests/testthat/batch"
 cp examples/three-populations.txt examples/fifty-populations.txt "$stage/inst/extdata/"
+# A realistic table: vegan's Barro Colorado Island counts, 50 plots by 225
+# species, as R's write.csv writes them.
+Rscript -e 'data(BCI, package = "vegan"); write.csv(BCI, commandArgs(TRUE)[1])' \
+  "$stage/tests/testthat/inputs/bci.csv"
 # Run where the tests run, on the names they give, so that the messages
-# name the same files; NAME.err holds what vantrel-batch said.
+# name the same files; NAME.err holds what vantrel-batch said. The two
+# realistic tables with the jackknife and a bootstrap too.
 (
   cd "$stage/tests/testthat"
   for input in inputs/* ../../inst/extdata/*.txt; do
     name=$(basename "${input%.*}")
     "$batch" --quiet --table "batch/$name.json" "$input" "$out/report.txt" 2>"batch/$name.err" || true
+  done
+  for input in inputs/bci.csv ../../inst/extdata/fifty-populations.txt; do
+    name=$(basename "${input%.*}")
+    "$batch" --quiet --jackknife --table "batch/$name.jackknife.json" "$input" "$out/report.txt"
+    "$batch" --quiet --bootstrap 40 --seed 3 --level 0.9 --table "batch/$name.bootstrap.json" \
+      "$input" "$out/report.txt"
   done
 )
 
@@ -63,12 +74,12 @@ if [ -f "$conformance/outcomes.tsv" ]; then
 else
   echo "r-package: no reference inputs at $conformance: the package's own tables only"
 fi
-# The package's C++ compiled through ccache when there is one, and stripped.
+# The package's C++ compiled through ccache when there is one.
 if command -v ccache >/dev/null; then
   printf 'CXX20 = ccache %s\n' "$(R CMD config CXX20)" > "$out/Makevars.user"
   export R_MAKEVARS_USER=$out/Makevars.user
 fi
-export _R_SHLIB_STRIP_=true MAKEFLAGS=${MAKEFLAGS:--j2}
+export MAKEFLAGS=${MAKEFLAGS:--j2}
 cd "$out"
 R CMD build --no-build-vignettes vantrel
 tarball=$(ls vantrel_*.tar.gz)

@@ -34,7 +34,7 @@ whole_number <- function(value, what, lowest) {
 }
 
 # One run: the table of x (label names it in messages) with the outputs the
-# options ask for. Returns the run's tables.
+# options ask for. Returns the run's tables as data frames.
 run_vantrel <- function(x, label, n, transpose, format, threads, curve = FALSE,
                         jackknife = FALSE, replicates = NULL, seed = 1, level = 0.95) {
   if (is.character(x) && length(x) == 1) {
@@ -55,7 +55,7 @@ run_vantrel <- function(x, label, n, transpose, format, threads, curve = FALSE,
   for (notice in named(answer$notices)) message(notice)
   for (warning in named(answer$warnings)) warning(warning, call. = FALSE)
   if (!is.null(answer$failure)) stop(named(answer$failure), call. = FALSE)
-  answer$tables
+  lapply(answer$tables, list2DF)
 }
 
 vantrel <- function(x, n = NULL, transpose = FALSE, format = "detect", threads = 0) {

@@ -7,15 +7,18 @@
 #include <Rcpp.h>
 #include <R_ext/Rdynload.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "analysis/Output.h"
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
+#include "report/ResultTables.h"
 #include "run/RunCommand.h"
 
 namespace {
@@ -63,23 +66,70 @@ class RInterface final : public vantrel::UserInterface {
   std::vector<std::string> warnings, notices;
 };
 
-// The one output of an R run: it writes no file and keeps what the run
-// computed, as asked.
-class KeptProducts final : public vantrel::Output {
+// The one output of an R run: it writes no file and keeps the tables of
+// what the run computed, as asked.
+class KeptTables final : public vantrel::Output {
  public:
-  KeptProducts(vantrel::OutputNeeds needs, std::optional<vantrel::RunProducts>& kept)
+  KeptTables(vantrel::OutputNeeds needs, std::optional<vantrel::ResultTables>& kept)
       : needs_(needs), kept_(kept) {}
   vantrel::OutputNeeds Needs() const override { return needs_; }
   std::vector<std::string> Paths() const override { return {}; }
   std::string Use() const override { return "the R results"; }
   void Write(const vantrel::RunProducts& products, const vantrel::OutputNotes&) const override {
-    kept_ = products;
+    kept_ = vantrel::ResultTablesOf(products);
   }
 
  private:
   vantrel::OutputNeeds needs_;
-  std::optional<vantrel::RunProducts>& kept_;
+  std::optional<vantrel::ResultTables>& kept_;
 };
+
+// A column as an R vector: numbers (whole ones too) as doubles, texts as
+// strings, truth values as logicals; a missing cell as NA of the column's
+// kind (its reason is in the row's note).
+SEXP ColumnVector(const vantrel::Column& column) {
+  const auto holds = [&](auto kind) {
+    return std::any_of(column.cells.begin(), column.cells.end(), [](const vantrel::Cell& cell) {
+      return std::holds_alternative<decltype(kind)>(cell.value());
+    });
+  };
+  const R_xlen_t rows = static_cast<R_xlen_t>(column.cells.size());
+  if (holds(std::string{})) {
+    Rcpp::CharacterVector texts(rows, NA_STRING);
+    for (R_xlen_t row = 0; row < rows; ++row) {
+      if (const auto* text = std::get_if<std::string>(&column.cells[row].value())) {
+        texts[row] = Rf_mkCharLenCE(text->data(), static_cast<int>(text->size()), CE_UTF8);
+      }
+    }
+    return texts;
+  }
+  if (holds(bool{})) {
+    Rcpp::LogicalVector truths(rows, NA_LOGICAL);
+    for (R_xlen_t row = 0; row < rows; ++row) {
+      if (const auto* truth = std::get_if<bool>(&column.cells[row].value())) truths[row] = *truth;
+    }
+    return truths;
+  }
+  Rcpp::NumericVector numbers(rows, NA_REAL);
+  for (R_xlen_t row = 0; row < rows; ++row) {
+    const vantrel::Cell::Value& value = column.cells[row].value();
+    if (const auto* number = std::get_if<double>(&value)) numbers[row] = *number;
+    if (const auto* whole = std::get_if<int64_t>(&value)) numbers[row] = static_cast<double>(*whole);
+  }
+  return numbers;
+}
+
+// A table as a named list of its columns, in order.
+Rcpp::List TableList(const vantrel::ResultTable& table) {
+  Rcpp::List columns(table.columns.size());
+  Rcpp::CharacterVector names(table.columns.size());
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    columns[c] = ColumnVector(table.columns[c]);
+    names[c] = Rf_mkCharCE(table.columns[c].name.c_str(), CE_UTF8);
+  }
+  columns.attr("names") = names;
+  return columns;
+}
 
 vantrel::ReadOptions ReadOptionsOf(const Rcpp::List& options) {
   vantrel::ReadOptions read;
@@ -116,12 +166,12 @@ extern "C" SEXP vantrel_run(SEXP pathArgument, SEXP optionsArgument) {
   const std::string path = Rcpp::as<std::string>(pathArgument);
   const Rcpp::List options(optionsArgument);
   RInterface ui;
-  std::optional<vantrel::RunProducts> kept;
+  std::optional<vantrel::ResultTables> kept;
   vantrel::RunRequest request;
   request.inputPath = path;
   request.readOptions = ReadOptionsOf(options);
   request.workerThreads = Rcpp::as<int>(options["threads"]);
-  request.outputs.push_back(std::make_shared<KeptProducts>(NeedsOf(options), kept));
+  request.outputs.push_back(std::make_shared<KeptTables>(NeedsOf(options), kept));
   {
     const ProgramFloatingPoint programs;
     vantrel::RunCommand(ui).Run(request);
@@ -129,7 +179,10 @@ extern "C" SEXP vantrel_run(SEXP pathArgument, SEXP optionsArgument) {
   return Rcpp::List::create(
       Rcpp::Named("failure") = ui.failure.empty() ? R_NilValue : Rcpp::wrap(ui.failure),
       Rcpp::Named("warnings") = Rcpp::wrap(ui.warnings), Rcpp::Named("notices") = Rcpp::wrap(ui.notices),
-      Rcpp::Named("tables") = R_NilValue);
+      Rcpp::Named("tables") = kept ? static_cast<SEXP>(Rcpp::List::create(
+                                         Rcpp::Named("populations") = TableList(kept->populations),
+                                         Rcpp::Named("totals") = TableList(kept->totals)))
+                                   : R_NilValue);
   END_RCPP
 }
 
