@@ -14,20 +14,6 @@
 namespace vantrel {
 namespace {
 
-// A cell as JSON: a number, true or false, a string, or null.
-std::string JsonCell(const Cell& cell) {
-  return std::visit(
-      [](const auto& value) -> std::string {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
-        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
-        if constexpr (std::is_same_v<T, std::string>) return JsonString(value);
-        if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
-        if constexpr (std::is_same_v<T, MissingValue>) return "null";
-      },
-      cell.value());
-}
-
 // A cell of a delimited file: TRUE or FALSE as R writes them, a text as a
 // name is written (NameCell), a missing value as an empty field.
 std::string DelimitedCell(const Cell& cell) {
@@ -81,6 +67,19 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
 }
 
 }  // namespace
+
+std::string JsonCell(const Cell& cell) {
+  return std::visit(
+      [](const auto& value) -> std::string {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
+        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
+        if constexpr (std::is_same_v<T, std::string>) return JsonString(value);
+        if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
+        if constexpr (std::is_same_v<T, MissingValue>) return "null";
+      },
+      cell.value());
+}
 
 std::optional<TableFileFormat> TableFileFormatOf(const std::string& path) {
   for (const auto& [extension, format] : {std::pair{".json", TableFileFormat::Json},

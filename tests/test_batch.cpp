@@ -132,19 +132,42 @@ TEST(Batch, TableFilesBesideTheReport) {
             FolderNames(table.dir.File("")));
 }
 
+// A population smaller than n: its Pb is left out of the table files with
+// the reason, and the report is the plain run's, with the stored Pb.
+TEST(Batch, APopulationSmallerThanNChangesNoReport) {
+  GoodTable table;
+  const std::string small = table.dir.File("small.txt");
+  WriteFile(small, "3 3 4\r\n3 4 1\r\n1 2 2\r\n1 1 0\r\n");  // population 3 holds 2 genes
+  ASSERT_EQ(0, RunBatch({"--quiet", "--table", table.dir.File("t.json"), "--table", table.dir.File("t.csv"), small,
+                         table.dir.File("with.report")})
+                   .exitStatus);
+  ASSERT_EQ(0, RunBatch({"--quiet", small, table.dir.File("plain.report")}).exitStatus);
+  EXPECT_EQ(ReadFile(table.dir.File("plain.report")), ReadFile(table.dir.File("with.report")));
+  const std::string reason = "the population holds 2 genes, fewer than n = 4";
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("{\"population\": \"3\", \"N\": 2, "));
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("\"Pb\": null, \"Pb_se\": null, "));
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("\"note\": \"" + reason + "\"}"));
+  const std::string csv = ReadFile(table.dir.File("t.csv"));
+  const std::string row = csv.substr(csv.find("\n3,"));
+  EXPECT_NE(std::string::npos, row.find(",,,,")) << row;  // Pb, Pb_se, Pb_private
+  const std::string note = "\"" + reason + "\"\n";  // quoted: it holds a comma
+  EXPECT_EQ(note, row.substr(row.size() - note.size()));
+}
+
 TEST(Batch, CurveBesideTheReport) {
   GoodTable table;
-  const RarefactionCurve curve = ComputeRarefactionCurve(ReadInputFile(table.in));
+  const RunProducts curve = testing::TableProducts(ReadInputFile(table.in), table.in, {CurveExtent::Whole, false, {}});
+  const CurveTables tables = CurveTablesOf(*curve.curve);
   const testing::BatchRun run =
       RunBatch({"--curve", table.dir.File("c.json"), table.in, table.out, "--table", table.dir.File("t.json")});
   EXPECT_EQ(0, run.exitStatus);
   EXPECT_EQ("Analysis Complete\n", run.standardOutput);
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
-  EXPECT_EQ(CurveJson(curve, table.in), ReadFile(table.dir.File("c.json")));
+  EXPECT_EQ(CurveJson(curve), ReadFile(table.dir.File("c.json")));
   ASSERT_EQ(0, RunBatch({"--curve", table.dir.File("c.csv"), table.in, table.out}).exitStatus);
-  EXPECT_EQ(CurveTable(curve, ','), ReadFile(table.dir.File("c.csv")));
-  EXPECT_EQ(PooledCurveTable(curve, ','), ReadFile(table.dir.File("c.pooled.csv")));
+  EXPECT_EQ(DelimitedText(tables.populations, ','), ReadFile(table.dir.File("c.csv")));
+  EXPECT_EQ(DelimitedText(tables.pooled, ','), ReadFile(table.dir.File("c.pooled.csv")));
   EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "c.json", "t.json", "c.csv", "c.pooled.csv"}),
             FolderNames(table.dir.File("")));
 }

@@ -205,7 +205,9 @@ Values ExpectedTotals(const Results& r) {
 Values ExpectedPopulation(const RunProducts& products, int32_t p) {
   const Results& r = products.results;
   Values values = {{"N", r.N[p]}, {"NAll", r.NAll[p]}, {"Hk", r.Hk[p]}, {"VarHk", r.VarHk[p]},
-                   {"Hk_se", std::sqrt(r.VarHk[p])}, {"Pb", r.Pb[p]}};
+                   {"Hk_se", std::sqrt(r.VarHk[p])}};
+  // Pb is undefined where the population holds fewer genes than n.
+  values.emplace_back("Pb", r.N[p] < r.RarefactionSize ? std::nullopt : std::optional(r.Pb[p]));
   if (products.curve) {
     const int32_t n = r.RarefactionSize;
     const PopulationCurve& curve = products.curve->Populations[p];
@@ -375,16 +377,42 @@ TEST(TableExport, JsonRowsHoldTheColumnsOfTheDelimitedFiles) {
   EXPECT_GT(missing, 0);
 }
 
-// Where the curve has no value at n (a population holds fewer genes than
-// n), every format leaves the value out: null in JSON, an empty cell in
-// TSV and CSV.
-TEST(TableExport, ValuesOfTheCurveThatAreUndefinedAreLeftOut) {
+// Where a population holds fewer genes than n, every format leaves its Pb
+// and the curve's values at n out (null in JSON, an empty cell in TSV and
+// CSV) and says why in its note; the notes of RS and RST say that RS
+// includes it.
+TEST(TableExport, UndefinedValuesAreLeftOutWithTheirReason) {
   // Population 3 holds 2 genes, fewer than n = 4.
   const RunProducts products = testing::TableProducts(testing::TableData({{3, 1, 1}, {4, 2, 1}, {1, 2, 0}}, 4));
   ASSERT_FALSE(products.curve->Populations[3].SePb[4]);
   ASSERT_TRUE(products.curve->Populations[1].SePb[4]);
   ExpectExportsHold(products);
-  EXPECT_NE(std::string::npos, JsonText(products).find("\"Pb_se\": null, \"Pb_private\": null"));
+  const std::string small = "the population holds 2 genes, fewer than n = 4";
+  const std::string other = "a population holds fewer genes than n = 4";
+  const std::string rs = "the mean includes 1 population holding fewer genes than n = 4, whose Pb is undefined";
+  const std::string rst = "formed from RS, whose mean includes 1 population holding fewer genes than n = 4, "
+                          "whose Pb is undefined";
+  // (format, population 1's note, population 3's note, RS's, RST's, population 3's Pb)
+  std::vector<std::vector<std::string>> seen;
+  const Json json = JsonReader(JsonText(products)).Document();
+  const Json& totals = json["totals"];
+  seen.push_back({"json", json["populations"].items[0]["note"].text, json["populations"].items[2]["note"].text,
+                  totals.items[8]["note"].text, totals.items[10]["note"].text,
+                  json["populations"].items[2]["Pb"].text});
+  const ResultTables tables = ResultTablesOf(products);
+  for (const char separator : {'\t', ','}) {
+    const auto rows = ReadDelimited(DelimitedText(tables.populations, separator), separator);
+    const auto totalRows = ReadDelimited(DelimitedText(tables.totals, separator), separator);
+    const std::size_t pb = std::find(rows[0].begin(), rows[0].end(), "Pb") - rows[0].begin();
+    seen.push_back({std::string(1, separator), rows[1].back(), rows[3].back(), totalRows[9].back(),
+                    totalRows[11].back(), rows[3].at(pb)});
+  }
+  for (const auto& format : seen) {
+    EXPECT_EQ((std::vector<std::string>{format[0], other, small, rs, rst, format[0] == "json" ? "null" : ""}),
+              format);
+  }
+  EXPECT_EQ("RS", totals.items[8]["statistic"].text);
+  EXPECT_EQ("RST", totals.items[10]["statistic"].text);
 }
 
 TEST(TableExport, NoWarningsIsAnEmptyList) {
