@@ -52,7 +52,7 @@ Rscript -e 'data(BCI, package = "vegan"); write.csv(BCI, commandArgs(TRUE)[1])' 
   "$stage/tests/testthat/inputs/bci.csv"
 # Run where the tests run, on the names they give, so that the messages
 # name the same files; NAME.err holds what vantrel-batch said. The two
-# realistic tables with the jackknife and a bootstrap too.
+# realistic tables with the jackknife, the curve and a bootstrap too.
 (
   cd "$stage/tests/testthat"
   for input in inputs/* ../../inst/extdata/*.txt; do
@@ -61,7 +61,8 @@ Rscript -e 'data(BCI, package = "vegan"); write.csv(BCI, commandArgs(TRUE)[1])' 
   done
   for input in inputs/bci.csv ../../inst/extdata/fifty-populations.txt; do
     name=$(basename "${input%.*}")
-    "$batch" --quiet --jackknife --table "batch/$name.jackknife.json" "$input" "$out/report.txt"
+    "$batch" --quiet --jackknife --table "batch/$name.jackknife.json" --curve "batch/$name.curve.json" \
+      "$input" "$out/report.txt"
     "$batch" --quiet --bootstrap 40 --seed 3 --level 0.9 --table "batch/$name.bootstrap.json" \
       "$input" "$out/report.txt"
   done

@@ -41,13 +41,16 @@ left as they were.
 }
 \value{
 A list of two data frames:
-  \item{populations}{one row per population: \code{population} (its name),
-    then N, NAll, Hk, VarHk, \code{Hk_se}, Pb, \code{Pb_se},
-    \code{Pb_private}, DHs, DHt, DGst, Ct, Cs, Cd, Crt, Crs, Crd, and
-    \code{note}, which says why a value is \code{NA}.}
-  \item{totals}{one row per statistic (\code{statistic}, \code{value},
-    \code{note}): NbAll, NbPop, Tot, MeanN, HarmonicN, hS, hT, Gst, RS, RT,
-    RST.}
+  \item{populations}{one row per population, in the table's order:
+    \code{population} (its name, or its number), then N, NAll, Hk, VarHk,
+    \code{Hk_se}, Pb, \code{Pb_se}, \code{Pb_private}, DHs, DHt, DGst, Ct,
+    Cs, Cd, Crt, Crs, Crd, and last \code{note}, which says why a value of
+    the row is \code{NA} (for example Pb of a population of fewer than n
+    genes).}
+  \item{totals}{one row per statistic: \code{statistic} (NbAll, NbPop,
+    Tot, MeanN, HarmonicN, hS, hT, Gst, RS, RT, RST), \code{value} and
+    \code{note}.}
+Every number is a double, whole numbers too.
 The warnings of the run are R warnings. A failure of the run (a table that
 cannot be read, a value out of range, a floating-point failure, too little
 memory) is an R error with the message that \command{vantrel-batch} gives.

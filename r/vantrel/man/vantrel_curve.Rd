@@ -14,15 +14,17 @@ vantrel_curve(x, n = NULL, transpose = FALSE, format = "detect", threads = 0)
 }
 \value{
 A list of two long data frames, ready for plotting:
-  \item{populations}{one row per population and \code{g}: the expected
-    richness \code{Pb}, its standard error \code{Pb_se} and the private
-    richness \code{Pb_private}.}
-  \item{pooled}{one row per \code{g}: RT, RS and RST.}
+  \item{populations}{one row per population and \code{g}:
+    \code{population}, \code{g}, the expected richness \code{Pb}, its
+    standard error \code{Pb_se} and the private richness
+    \code{Pb_private}.}
+  \item{pooled}{one row per \code{g}: \code{g}, RT, RS and RST.}
 Values that are not defined (a population of fewer than \code{g} genes) are
 \code{NA}, and a warning says so.
 }
 \seealso{\code{\link{vantrel}}}
 \examples{
 curve <- vantrel_curve(system.file("extdata", "three-populations.txt", package = "vantrel"))
-curve$populations
+head(curve$populations)
+curve$pooled
 }

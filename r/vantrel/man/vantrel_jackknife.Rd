@@ -15,7 +15,10 @@ vantrel_jackknife(x, n = NULL, transpose = FALSE, format = "detect", threads = 0
 }
 \value{
 The list of \code{\link{vantrel}}, whose \code{totals} has the columns
-\code{jackknife_se} and \code{jackknife_bias} too.
+\code{jackknife_se} and \code{jackknife_bias} too (\code{NA} for the
+totals the jackknife does not cover), and whose \code{populations} has,
+for each total covered, \code{<total>_jackknife_without}: the total
+without that population.
 }
 \seealso{\code{\link{vantrel}}, \code{\link{vantrel_bootstrap}}}
 \examples{

@@ -66,22 +66,33 @@ class RInterface final : public vantrel::UserInterface {
   std::vector<std::string> warnings, notices;
 };
 
+// The tables an R run gives: its results', or its rarefaction curve's.
+struct KeptTables {
+  std::string first, second;  // the names of the two tables
+  vantrel::ResultTable firstTable, secondTable;
+};
+
 // The one output of an R run: it writes no file and keeps the tables of
 // what the run computed, as asked.
-class KeptTables final : public vantrel::Output {
+class TablesForR final : public vantrel::Output {
  public:
-  KeptTables(vantrel::OutputNeeds needs, std::optional<vantrel::ResultTables>& kept)
-      : needs_(needs), kept_(kept) {}
+  TablesForR(vantrel::OutputNeeds needs, std::optional<KeptTables>& kept) : needs_(needs), kept_(kept) {}
   vantrel::OutputNeeds Needs() const override { return needs_; }
   std::vector<std::string> Paths() const override { return {}; }
   std::string Use() const override { return "the R results"; }
   void Write(const vantrel::RunProducts& products, const vantrel::OutputNotes&) const override {
-    kept_ = vantrel::ResultTablesOf(products);
+    if (needs_.curve == vantrel::CurveExtent::Whole) {
+      vantrel::CurveTables curve = vantrel::CurveTablesOf(*products.curve);
+      kept_ = KeptTables{"populations", "pooled", std::move(curve.populations), std::move(curve.pooled)};
+    } else {
+      vantrel::ResultTables results = vantrel::ResultTablesOf(products);
+      kept_ = KeptTables{"populations", "totals", std::move(results.populations), std::move(results.totals)};
+    }
   }
 
  private:
   vantrel::OutputNeeds needs_;
-  std::optional<vantrel::ResultTables>& kept_;
+  std::optional<KeptTables>& kept_;
 };
 
 // A column as an R vector: numbers (whole ones too) as doubles, texts as
@@ -166,12 +177,12 @@ extern "C" SEXP vantrel_run(SEXP pathArgument, SEXP optionsArgument) {
   const std::string path = Rcpp::as<std::string>(pathArgument);
   const Rcpp::List options(optionsArgument);
   RInterface ui;
-  std::optional<vantrel::ResultTables> kept;
+  std::optional<KeptTables> kept;
   vantrel::RunRequest request;
   request.inputPath = path;
   request.readOptions = ReadOptionsOf(options);
   request.workerThreads = Rcpp::as<int>(options["threads"]);
-  request.outputs.push_back(std::make_shared<KeptTables>(NeedsOf(options), kept));
+  request.outputs.push_back(std::make_shared<TablesForR>(NeedsOf(options), kept));
   {
     const ProgramFloatingPoint programs;
     vantrel::RunCommand(ui).Run(request);
@@ -180,8 +191,8 @@ extern "C" SEXP vantrel_run(SEXP pathArgument, SEXP optionsArgument) {
       Rcpp::Named("failure") = ui.failure.empty() ? R_NilValue : Rcpp::wrap(ui.failure),
       Rcpp::Named("warnings") = Rcpp::wrap(ui.warnings), Rcpp::Named("notices") = Rcpp::wrap(ui.notices),
       Rcpp::Named("tables") = kept ? static_cast<SEXP>(Rcpp::List::create(
-                                         Rcpp::Named("populations") = TableList(kept->populations),
-                                         Rcpp::Named("totals") = TableList(kept->totals)))
+                                         Rcpp::Named(kept->first) = TableList(kept->firstTable),
+                                         Rcpp::Named(kept->second) = TableList(kept->secondTable)))
                                    : R_NilValue);
   END_RCPP
 }

@@ -41,6 +41,13 @@ test_that("the jackknife and the bootstrap equal vantrel-batch's", {
   }
 })
 
+test_that("the rarefaction curve equals vantrel-batch's", {
+  for (name in c("bci", "fifty-populations")) {
+    expect_same_tables(suppressMessages(vantrel_curve(input_of(name))),
+                       read_batch_curve(batch_file(name, ".curve.json")), paste(name, "curve"))
+  }
+})
+
 test_that("the number of threads changes no value", {
   input <- input_of("bci")
   expect_identical(suppressMessages(vantrel(input, threads = 1)), suppressMessages(vantrel(input, threads = 3)))
