@@ -25,7 +25,8 @@ vegan <- theirs()
 # diversity N / (N - 1) (1 - sum p^2), Simpson's index times N / (N - 1).
 populations <- ours$populations
 sizes <- rowSums(BCI)
-relative <- function(a, b) max(abs(a - b) / abs(b))
+# The largest difference relative to vegan's value (absolute where that is 0).
+relative <- function(a, b) max(abs(a - b) / ifelse(b == 0, 1, abs(b)))
 cat(sprintf("BCI: %d plots, %d species, n = %d\n", nrow(BCI), ncol(BCI), n))
 cat(sprintf("Pb    against rarefy():              largest relative difference %.3g\n",
             relative(populations$Pb, vegan$rarefied["S", ])))
