@@ -37,6 +37,7 @@ sed -i "s/^Version: .*/Version: $version/" "$stage/DESCRIPTION"
   echo "CXX_STD = CXX20"
   echo "PKG_CPPFLAGS = -I."
   echo "PKG_CXXFLAGS = @VANTREL_CXXFLAGS@"
+  echo "PKG_LIBS = -lcrypto"
   echo "OBJECTS = RFrontEnd.o \\"
   (cd "$stage/src" && for layer in "${layers[@]}"; do ls "$layer"/*.cpp; done) |
     sed 's/\.cpp$/.o \\/; s/^/  /; $ s/ \\$//'
