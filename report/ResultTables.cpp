@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -17,7 +16,8 @@ class TableBuilder {
  public:
   explicit TableBuilder(std::size_t rows) : rows_(rows) {}
 
-  void Add(std::string name, const std::function<Cell(std::size_t row)>& cellOf) {
+  template <typename CellOf>  // Cell(std::size_t row)
+  void Add(std::string name, const CellOf& cellOf) {
     Column column{std::move(name), {}};
     column.cells.reserve(rows_);
     for (std::size_t row = 0; row < rows_; ++row) column.cells.push_back(cellOf(row));
@@ -106,7 +106,7 @@ ResultTable PopulationTable(const RunProducts& products) {
     const PopulationStatistic& statistic = kPopulationStatistics[i];
     const std::string name = statistic.name;
     // Pb and its intervals, where it is undefined, are missing.
-    auto cell = [&](std::size_t row, const std::function<Cell()>& defined) {
+    auto cell = [&](std::size_t row, const auto& defined) {
       const int32_t p = population(row);
       return name == "Pb" && SmallerThanN(r, p) ? Cell::Missing(SmallerThanNReason(r, p)) : defined();
     };

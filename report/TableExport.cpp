@@ -14,20 +14,30 @@
 namespace vantrel {
 namespace {
 
-// A cell of a delimited file: TRUE or FALSE as R writes them, a text as a
-// name is written (NameCell), a missing value as an empty field.
-std::string DelimitedCell(const Cell& cell) {
+// How a format spells the cells that are not numbers.
+struct CellSpelling {
+  std::string (*text)(std::string_view);
+  const char* yes;
+  const char* no;
+  const char* missing;
+};
+
+std::string CellText(const Cell& cell, const CellSpelling& spelling) {
   return std::visit(
-      [](const auto& value) -> std::string {
+      [&](const auto& value) -> std::string {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, double>) return ShortestText(value);
         if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
-        if constexpr (std::is_same_v<T, std::string>) return NameCell(value);
-        if constexpr (std::is_same_v<T, bool>) return value ? "TRUE" : "FALSE";
-        if constexpr (std::is_same_v<T, MissingValue>) return "";
+        if constexpr (std::is_same_v<T, std::string>) return spelling.text(value);
+        if constexpr (std::is_same_v<T, bool>) return value ? spelling.yes : spelling.no;
+        if constexpr (std::is_same_v<T, MissingValue>) return spelling.missing;
       },
       cell.value());
 }
+
+// A cell of a delimited file: TRUE or FALSE as R writes them, a text as a
+// name is written (NameCell), a missing value as an empty field.
+std::string DelimitedCell(const Cell& cell) { return CellText(cell, {NameCell, "TRUE", "FALSE", ""}); }
 
 // The rows of a table as JSON objects, one a line, in an array.
 std::string JsonRows(const ResultTable& table) {
@@ -68,18 +78,7 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
 
 }  // namespace
 
-std::string JsonCell(const Cell& cell) {
-  return std::visit(
-      [](const auto& value) -> std::string {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
-        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
-        if constexpr (std::is_same_v<T, std::string>) return JsonString(value);
-        if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
-        if constexpr (std::is_same_v<T, MissingValue>) return "null";
-      },
-      cell.value());
-}
+std::string JsonCell(const Cell& cell) { return CellText(cell, {JsonString, "true", "false", "null"}); }
 
 std::optional<TableFileFormat> TableFileFormatOf(const std::string& path) {
   for (const auto& [extension, format] : {std::pair{".json", TableFileFormat::Json},
