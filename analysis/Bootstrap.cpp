@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "analysis/AnalysisData.h"
+#include "analysis/Parallel.h"
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
+#include "base/MemoryGuard.h"
 #include "base/OutputText.h"
 
 namespace vantrel {
@@ -27,6 +29,19 @@ void EnsureResamplable(const InputTable& table) {
       }
     }
   }
+}
+
+// Refuses at once a bootstrap whose values cannot be kept: every statistic's
+// value in every replicate is kept for its percentiles, beside one
+// replicate's table and run at a time on each worker.
+void EnsureBootstrapFits(const InputTable& table, const BootstrapOptions& options) {
+  const long double values =
+      (static_cast<long double>(table.NbPop) * kPopulationStatistics.size() + kTotalStatistics.size()) *
+      options.replicates * sizeof(double);
+  const long double replicate = (table.NbAll + 1.0L) * (table.NbPop + 1.0L) * sizeof(double) +
+                                RunNeed(table.NbAll, table.NbPop, 1, Engine::Fast);
+  EnsureMemoryFor(values + replicate * WorkerThreads(), table.NbAll, table.NbPop,
+                  std::to_string(options.replicates) + " bootstrap replicates");
 }
 
 // The spread of the values that one statistic took over the replicates.
@@ -101,6 +116,7 @@ double Quantile(const std::vector<double>& sorted, double q) {
 BootstrapSummary Bootstrap(const InputTable& table, const BootstrapOptions& options,
                            const BootstrapProgress& progress) {
   EnsureResamplable(table);
+  EnsureBootstrapFits(table, options);
   const std::size_t populations = static_cast<std::size_t>(table.NbPop);
   // [statistic][replicate that succeeded]
   std::vector<std::vector<double>> totals(kTotalStatistics.size());

@@ -47,7 +47,9 @@ struct BootstrapSummary {
 // EInterrupted to stop.
 using BootstrapProgress = std::function<void(int32_t done)>;
 
-// Raises EArgument when a count is not a whole number of 0 or more.
+// Raises EArgument when a count is not a whole number of 0 or more, and
+// EOutOfMemory at once, before any replicate, when the replicates' values
+// would not fit in the machine's memory.
 BootstrapSummary Bootstrap(const InputTable& table, const BootstrapOptions& options,
                            const BootstrapProgress& progress = {});
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BatchProgress.h"
+#include "StopOnSignals.h"
 #include "base/Errors.h"
 #include "base/Shown.h"
 #include "base/Version.h"
@@ -372,6 +373,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (arguments.recover) return Recover(arguments.output);
+  const vantrel::StopOnSignals stopOnSignals;
   std::optional<vantrel::BatchProgress> progress;
   if (arguments.bootstrap) {
     progress.emplace(arguments.quiet || !isatty(STDERR_FILENO) ? nullptr : &std::cerr,

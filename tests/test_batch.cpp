@@ -120,13 +120,13 @@ TEST(Batch, TableFilesBesideTheReport) {
   EXPECT_EQ("Analysis Complete\n", run.standardOutput);
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
-  const Results results = RunAnalysis(ReadInputFile(table.in));
-  const RarefactionCurve atN = ComputeRarefactionCurve(ReadInputFile(table.in), results.RarefactionSize);
-  EXPECT_EQ(JsonText(results, {table.in, {}, nullptr, nullptr, &atN}), ReadFile(table.dir.File("a.json")));
-  EXPECT_EQ(PopulationTableText(results, '\t'), ReadFile(table.dir.File("b.tsv")));
-  EXPECT_EQ(TotalsTableText(results, '\t'), ReadFile(table.dir.File("b.totals.tsv")));
-  EXPECT_EQ(PopulationTableText(results, ','), ReadFile(table.dir.File("c.csv")));
-  EXPECT_EQ(TotalsTableText(results, ','), ReadFile(table.dir.File("c.totals.csv")));
+  const RunProducts products = testing::TableProducts(ReadInputFile(table.in), table.in);
+  const ResultTables tables = ResultTablesOf(products);
+  EXPECT_EQ(JsonText(products), ReadFile(table.dir.File("a.json")));
+  EXPECT_EQ(DelimitedText(tables.populations, '\t'), ReadFile(table.dir.File("b.tsv")));
+  EXPECT_EQ(DelimitedText(tables.totals, '\t'), ReadFile(table.dir.File("b.totals.tsv")));
+  EXPECT_EQ(DelimitedText(tables.populations, ','), ReadFile(table.dir.File("c.csv")));
+  EXPECT_EQ(DelimitedText(tables.totals, ','), ReadFile(table.dir.File("c.totals.csv")));
   EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "a.json", "b.tsv", "b.totals.tsv", "c.csv",
                                    "c.totals.csv"}),
             FolderNames(table.dir.File("")));
@@ -232,13 +232,14 @@ TEST(Batch, IntervalsGoToTheTableFilesAndTheSeedDecidesThem) {
   ASSERT_EQ(0, run("8", "b").exitStatus);
   ASSERT_EQ(0, run("9", "c").exitStatus);
   const std::string json = ReadFile(table.dir.File("a.json"));
-  EXPECT_NE(std::string::npos, json.find("\"jackknife\": {\"totals\": {"));
+  EXPECT_NE(std::string::npos, json.find("{\"statistic\": \"hS\", \"value\": "));
+  EXPECT_NE(std::string::npos, json.find(", \"jackknife_se\": "));
   EXPECT_NE(std::string::npos, json.find("\"bootstrap\": {\"replicates\": 30, \"seed\": 8, "));
   EXPECT_EQ(json, ReadFile(table.dir.File("b.json")));
   EXPECT_EQ(ReadFile(table.dir.File("a.csv")), ReadFile(table.dir.File("b.csv")));
   EXPECT_NE(json, ReadFile(table.dir.File("c.json")));
-  EXPECT_EQ("statistic,value,se_jackknife,bias_jackknife,se_boot,lo_boot,hi_boot\n",
-            ReadFile(table.dir.File("a.totals.csv")).substr(0, 68));
+  const std::string header = "statistic,value,jackknife_se,jackknife_bias,boot_se,boot_lower,boot_upper,note\n";
+  EXPECT_EQ(header, ReadFile(table.dir.File("a.totals.csv")).substr(0, header.size()));
   // The report is the plain run's.
   ASSERT_EQ(0, RunBatch({four, table.dir.File("plain.report")}).exitStatus);
   EXPECT_EQ(ReadFile(table.dir.File("plain.report")), ReadFile(table.dir.File("a.report")));

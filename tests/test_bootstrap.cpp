@@ -114,6 +114,29 @@ TEST(Bootstrap, NoValueWhereEveryReplicateFails) {
   EXPECT_TRUE(std::isnan(summary.totals[5].lo));
 }
 
+// Ten million replicates of a thousand populations keep about a terabyte of
+// values: refused before the first replicate, not after hours.
+TEST(Bootstrap, RefusesAtOnceWhatTheMachineCannotHold) {
+  InputTable table;
+  table.NbAll = 2;
+  table.NbPop = 1000;
+  table.RarefactionSize = 2;
+  table.Counts = Rtens4(3, 1001);
+  for (int32_t a = 1; a <= 2; ++a) {
+    for (int32_t p = 1; p <= 1000; ++p) table.Counts[a][p] = 2;
+  }
+  try {
+    Bootstrap(table, {10'000'000, 1, 0.95}, [](int32_t) {
+      ADD_FAILURE() << "a replicate ran";
+      throw EInterrupted();
+    });
+    ADD_FAILURE() << "not refused";
+  } catch (const EOutOfMemory& refusal) {
+    EXPECT_NE(std::string::npos, std::string(refusal.what()).find("Out of memory: 10000000 bootstrap replicates of 2 alleles by 1000 populations need about 1"))
+        << refusal.what();
+  }
+}
+
 TEST(Bootstrap, RefusesCountsThatAreNotWholeGenes) {
   InputTable fractional = TableData({{1, 2, 3}, {2.5, 1, 1}}, 2);
   fractional.PopulationNames = {"", "north", "south", "east"};
