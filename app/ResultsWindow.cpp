@@ -25,9 +25,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <string>
+#include <variant>
 
+#include "base/OutputText.h"
 #include "figures/FigureOutput.h"
 #include "report/CurveExport.h"
+#include "report/ResultTables.h"
 #include "report/TableExport.h"
 
 namespace {
@@ -65,6 +69,59 @@ QString SuffixOf(const QString& filter) {
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+// A cell of the tables' column model: a number shows its shortest exact
+// text and keeps its value (Qt::UserRole) to sort by; a missing value is
+// empty, its reason in the tip, and sorts last.
+class CellItem : public QTableWidgetItem {
+ public:
+  explicit CellItem(const vantrel::Cell& cell) {
+    std::visit(Overloaded{
+                   [this](double value) { SetNumber(value, vantrel::ShortestText(value)); },
+                   [this](int64_t value) { SetNumber(static_cast<double>(value), std::to_string(value)); },
+                   [this](const std::string& text) { setText(QString::fromStdString(text)); },
+                   [this](bool truth) { setText(truth ? "true" : "false"); },
+                   [this](const vantrel::MissingValue& missing) { setToolTip(QString::fromStdString(missing.reason)); },
+               },
+               cell.value());
+  }
+  bool operator<(const QTableWidgetItem& other) const override {
+    const QVariant mine = data(Qt::UserRole), theirs = other.data(Qt::UserRole);
+    if (mine.isValid() && theirs.isValid()) return mine.toDouble() < theirs.toDouble();
+    if (mine.isValid() || theirs.isValid()) return mine.isValid();
+    if (text().isEmpty() != other.text().isEmpty()) return other.text().isEmpty();
+    return text() < other.text();
+  }
+
+ private:
+  void SetNumber(double value, const std::string& shown) {
+    setData(Qt::UserRole, value);
+    setText(QString::fromStdString(shown));
+    setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+};
+
+// Fills a table widget with a table of the model, in its row order.
+void Fill(QTableWidget& widget, const vantrel::ResultTable& table) {
+  widget.setSortingEnabled(false);
+  widget.clear();
+  widget.setColumnCount(static_cast<int>(table.columns.size()));
+  widget.setRowCount(static_cast<int>(table.Rows()));
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    const vantrel::Column& column = table.columns[c];
+    widget.setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(column.name)));
+    for (std::size_t r = 0; r < column.cells.size(); ++r) {
+      widget.setItem(static_cast<int>(r), static_cast<int>(c), new CellItem(column.cells[r]));
+    }
+  }
+  widget.resizeColumnsToContents();
+  widget.setSortingEnabled(true);
+}
+
 }  // namespace
 
 ResultsWindow::ResultsWindow() {
@@ -85,7 +142,6 @@ ResultsWindow::ResultsWindow() {
   Totals->setObjectName("Totals");
   for (QTableWidget* table : {Populations, Totals}) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSortingEnabled(true);
     table->verticalHeader()->hide();
   }
   Tabs->addTab(Populations, "Populations");
@@ -215,7 +271,13 @@ void ResultsWindow::ShowRecord(const vantrel::RunRecord& record) {
   record_ = record;
   ShowOptions(record.settings);
   ShowMessages(record, {});
-  if (record.products) ShowResults(*record.products);
+  if (record.products) {
+    try {
+      ShowResults(*record.products);
+    } catch (const std::exception& failure) {
+      ShowMessages(record, {failure.what()});
+    }
+  }
   SetBusy(false);
 }
 
@@ -274,6 +336,9 @@ void ResultsWindow::ShowMessages(const vantrel::RunRecord& record, const std::ve
 }
 
 void ResultsWindow::ShowResults(const vantrel::RunProducts& products) {
+  const vantrel::ResultTables tables = vantrel::ResultTablesOf(products);
+  Fill(*Populations, tables.populations);
+  Fill(*Totals, tables.totals);
   const std::optional<vantrel::CurvePlotInput> curves =
       products.curve ? std::optional(vantrel::CurvesToDraw(*products.curve)) : std::nullopt;
   for (std::size_t k = 0; k < kFigures.size(); ++k) {

@@ -31,6 +31,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/UFPrincipale.h"
+#include "WindowTestSupport.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ constexpr const char* kMalformed = "3 3 2\r\n2 x 1\r\n0 3 1\r\n1 1 0\r\n";
 constexpr const char* kEarlierOutput = "an earlier report\r\n";
 constexpr const char* kFilesNotChosen =
     "You must select an input and an output file before run analysis.";
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The caption of the plain box and of the general failure report.
 QString Title() {
@@ -125,21 +115,6 @@ void ChooseFiles(ScriptedWindow& window, const std::optional<QString>& input,
   window.answers = {input, output};
   window.BitBtn1->click();
   window.BitBtn2->click();
-}
-
-// Answers the modal dialog or box that the next statement opens, as a user
-// would. Anything else that comes up modal is closed and fails the test.
-template <typename Dialog, typename Answer>
-void AnswerNextModal(Answer answer) {
-  QTimer::singleShot(0, [answer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* dialog = qobject_cast<Dialog*>(modal);
-    if (QTest::qVerify(dialog != nullptr, "the expected modal dialog", "", __FILE__, __LINE__)) {
-      answer(*dialog);
-    } else if (modal) {
-      modal->close();
-    }
-  });
 }
 
 // Presses a button of the window that opens a real file dialog, notes what
