@@ -109,7 +109,9 @@ void CompareRows(const QTableWidget& table, const QJsonArray& rows) {
       QVERIFY2(cell, qPrintable(field.key()));
       const QJsonValue value = field.value();
       if (value.isDouble()) {
-        QCOMPARE(cell->data(Qt::UserRole).toDouble(), value.toDouble());
+        // Equal to the last bit (QCOMPARE of doubles allows a little).
+        const double shown = cell->data(Qt::UserRole).toDouble();
+        QVERIFY2(shown == value.toDouble(), qPrintable(field.key() + ": " + cell->text()));
       } else if (value.isNull()) {
         QVERIFY2(cell->text().isEmpty() && !cell->toolTip().isEmpty(), qPrintable(field.key()));
       } else if (value.isBool()) {
