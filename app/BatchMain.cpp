@@ -10,8 +10,10 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -58,13 +60,22 @@ constexpr const char* kOptionsText =
     "                  g in FILE and the pooled values in FILE with .pooled before\n"
     "                  the extension. Written after the table files, whole or none.\n"
     "  --plot FILE     also draw figures of the results into FILE: SVG, PDF or PNG\n"
-    "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png; one\n"
-    "                  journal column (85 mm) wide. Repeatable. Drawn after the\n"
-    "                  report and the table files.\n"
+    "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png.\n"
+    "                  Repeatable. Drawn after the report and the table files.\n"
     "  --plot-kind curves|contributions|diversity|all\n"
     "                  the figures of every --plot: rarefaction curves, the\n"
     "                  contributions to total diversity and richness, diversity\n"
     "                  and richness per population, or all three (the default)\n"
+    "  --plot-width MM the width of the figures in millimetres, 40 to 500: 85 (the\n"
+    "                  default) for one journal column, 180 for two\n"
+    "  --units genes|individuals\n"
+    "                  what the figures call the sampled units (default genes)\n"
+    "  --allele-noun alleles|species|haplotypes\n"
+    "                  what the figures call the counted kinds (default alleles)\n"
+    "  --label NAME[,NAME...]\n"
+    "                  colour and name these populations' rarefaction curves, the\n"
+    "                  others grey (default: every curve up to 12 populations,\n"
+    "                  the 3 highest and 3 lowest above). Repeatable\n"
     "  --format native|delimited\n"
     "                  read INPUT in this format, whatever the rule below says\n"
     "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t);\n"
@@ -136,6 +147,7 @@ struct Arguments {
   std::string curveOutput;
   std::vector<std::string> figureOutputs;
   vantrel::FigureKind figureKind = vantrel::FigureKind::All;
+  vantrel::FigureOptions figureOptions;
   bool jackknife = false;
   std::optional<vantrel::BootstrapOptions> bootstrap;
   int workerThreads = 0;
@@ -205,9 +217,36 @@ vantrel::FigureKind PlotKindArgument(const std::string& value) {
   }
 }
 
+double PlotWidthArgument(std::string_view value) {
+  double width = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), width);
+  if (error != std::errc() || end != value.data() + value.size() || !(width >= 40 && width <= 500)) {
+    Refuse("--plot-width", "a width in millimetres from 40 to 500", value);
+  }
+  return width;
+}
+
+// A value of an option that takes one word of a list.
+std::string WordArgument(const char* option, std::string_view value,
+                         std::initializer_list<std::string_view> words, const char* takes) {
+  if (std::find(words.begin(), words.end(), value) == words.end()) Refuse(option, takes, value);
+  return std::string(value);
+}
+
+// The names given to --label, separated by commas.
+void AddLabels(std::vector<std::string>& labelled, std::string_view value) {
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', start), value.size());
+    if (comma > start) labelled.emplace_back(value.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
 enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
-  kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind
+  kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
+  kPlotWidth, kUnits, kAlleleNoun, kLabel
 };
 
 constexpr option kOptionTable[] = {
@@ -221,6 +260,8 @@ constexpr option kOptionTable[] = {
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {"recover", no_argument, nullptr, kRecover},
     {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
+    {"plot-width", required_argument, nullptr, kPlotWidth}, {"units", required_argument, nullptr, kUnits},
+    {"allele-noun", required_argument, nullptr, kAlleleNoun}, {"label", required_argument, nullptr, kLabel},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -231,6 +272,16 @@ void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int 
     case kCurve: arguments.curveOutput = FileArgument("--curve", "curve", value); break;
     case kPlot: arguments.figureOutputs.push_back(PlotArgument(value)); break;
     case kPlotKind: arguments.figureKind = PlotKindArgument(value); break;
+    case kPlotWidth: arguments.figureOptions.widthMillimetres = PlotWidthArgument(value); break;
+    case kUnits:
+      arguments.figureOptions.sampleNoun = WordArgument("--units", value, {"genes", "individuals"}, "genes or individuals");
+      break;
+    case kAlleleNoun:
+      arguments.figureOptions.alleleNoun =
+          WordArgument("--allele-noun", value, {"alleles", "species", "haplotypes"},
+                       "alleles, species or haplotypes");
+      break;
+    case kLabel: AddLabels(arguments.figureOptions.labelled, value); break;
     case kFormat: arguments.readOptions.format = FormatArgument(value); break;
     case kSeparator: arguments.readOptions.separator = SeparatorArgument(value); break;
     case kTranspose: arguments.readOptions.transpose = true; break;
@@ -307,7 +358,8 @@ vantrel::RunRequest RequestOf(const Arguments& arguments) {
     request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(arguments.curveOutput));
   }
   if (!arguments.figureOutputs.empty()) {
-    request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind));
+    request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind,
+                                                                   arguments.figureOptions));
   }
   return request;
 }

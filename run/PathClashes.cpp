@@ -73,7 +73,7 @@ struct Use {
 void CheckPathClashes(const RunRequest& request) {
   std::vector<Use> uses;
   auto add = [&uses](const std::string& what, const std::string& path, bool appends, bool input) {
-    if (!input && IsDanglingLink(path)) {
+    if (!input && !appends && IsDanglingLink(path)) {
       throw EInOutError(CannotText("write", path, "a symbolic link to a missing file; nothing was written"));
     }
     const std::optional<FileIdentity> identity = IdentityOf(path);

@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3
           locales util-linux e2fsprogs
-          libcairo2-dev fonts-dejavu-core libxml2-dev chromium
+          libcairo2-dev fonts-dejavu-core libxml2-dev chromium poppler-utils
           help2man librsvg2-bin man-db desktop-file-utils appstream shared-mime-info
           python3-yaml python3-jsonschema)
 case "${1:-}" in

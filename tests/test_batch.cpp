@@ -178,6 +178,13 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
       {{"--plot", "f.jpg", "IN", "OUT"}, "--plot 'f.jpg': a figure file name ends in .svg, .pdf or .png"},
       {{"--plot-kind", "bars", "IN", "OUT"},
        "--plot-kind takes curves, contributions, diversity or all, not \"bars\""},
+      {{"--plot-width", "30", "IN", "OUT"},
+       "--plot-width takes a width in millimetres from 40 to 500, not \"30\""},
+      {{"--plot-width", "85mm", "IN", "OUT"},
+       "--plot-width takes a width in millimetres from 40 to 500, not \"85mm\""},
+      {{"--units", "cells", "IN", "OUT"}, "--units takes genes or individuals, not \"cells\""},
+      {{"--allele-noun", "taxa", "IN", "OUT"},
+       "--allele-noun takes alleles, species or haplotypes, not \"taxa\""},
       {{"--table", "X.json", "--format", "csv", "IN", "OUT"},
        "--format takes native or delimited, not \"csv\""},
       {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab, not \"|\""},
@@ -324,7 +331,9 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   const std::string& text = help.standardOutput;
   EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
   for (const char* option : {"--table FILE", "--curve FILE", "--plot FILE",
-                             "--plot-kind curves|contributions|diversity|all",
+                             "--plot-kind curves|contributions|diversity|all", "--plot-width MM",
+                             "--units genes|individuals", "--allele-noun alleles|species|haplotypes",
+                             "--label NAME[,NAME...]",
                              "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--jackknife",
                              "--bootstrap B", "--seed S", "--level L", "--threads N", "--quiet", "--recover", "--help",
                              "--version"}) {
