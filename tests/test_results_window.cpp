@@ -246,13 +246,21 @@ class TestResultsWindow : public QObject {
     options.replaceInStrings("FILE", folder_.filePath("batch/" + name));
     Batch(options + QStringList{input_, folder_.filePath("batch-report.txt")});
     for (const QString& file : files) {
-      const QByteArray written = ReadFile(folder_.filePath("window/" + file));
+      QByteArray written = ReadFile(folder_.filePath("window/" + file));
+      QByteArray expected = ReadFile(folder_.filePath("batch/" + file));
       QVERIFY2(!written.isEmpty(), qPrintable(file));
+      // A PDF holds the second it was written, as every PDF of the batch tool does.
+      static const QRegularExpression kWritten(R"(/CreationDate \(D:[0-9]+Z\))");
+      if (file.endsWith(".pdf")) {
+        QVERIFY(QString::fromLatin1(written).contains(kWritten));
+        written = QString::fromLatin1(written).replace(kWritten, "").toLatin1();
+        expected = QString::fromLatin1(expected).replace(kWritten, "").toLatin1();
+      }
       // The figures layer numbers an SVG's drawing surface by every surface
       // the process drew before it (cairo's own count): the same figure has
       // other bytes after the window has drawn the figures it shows.
       if (file.endsWith(".svg")) QEXPECT_FAIL("", "an SVG's surface id counts earlier drawings", Continue);
-      QVERIFY2(written == ReadFile(folder_.filePath("batch/" + file)), qPrintable(file));
+      QVERIFY2(written == expected, qPrintable(file));
     }
   }
 
