@@ -408,6 +408,8 @@ int Recover(const std::string& output) {
 }
 
 int Main(int argc, char** argv) {
+  // The arguments as given, before getopt_long reorders them.
+  const std::vector<std::string> given(argv + 1, argv + argc);
   Arguments arguments;
   try {
     arguments = ParseArguments(argc, argv);
@@ -434,7 +436,9 @@ int Main(int argc, char** argv) {
   const bool reportToStandardOutput = arguments.output == "-";
   BatchInterface ui(arguments.quiet ? nullptr : reportToStandardOutput ? &std::cerr : &std::cout,
                     progress ? &*progress : nullptr);
-  return vantrel::RowOf(vantrel::RunCommand(ui).Run(RequestOf(arguments)).outcome).exitStatus;
+  vantrel::RunRequest request = RequestOf(arguments);
+  request.arguments = given;
+  return vantrel::RowOf(vantrel::RunCommand(ui).Run(request).outcome).exitStatus;
 }
 
 }  // namespace

@@ -42,12 +42,21 @@ struct FigureShown {
   FigureKind kind;
   const char* name;     // of its components
   const char* caption;  // of its save dialog
+  const char* option;   // vantrel-batch's --plot-kind
 };
 constexpr std::array<FigureShown, 3> kFigures{{
-    {FigureKind::Curves, "Curves", "Save the rarefaction curves"},
-    {FigureKind::Contributions, "Contributions", "Save the contributions"},
-    {FigureKind::Diversity, "Diversity", "Save diversity and richness"},
+    {FigureKind::Curves, "Curves", "Save the rarefaction curves", "curves"},
+    {FigureKind::Contributions, "Contributions", "Save the contributions", "contributions"},
+    {FigureKind::Diversity, "Diversity", "Save diversity and richness", "diversity"},
 }};
+
+// What a save button writes: the output, and the options of vantrel-batch
+// that write the same files.
+template <typename Writer>
+struct Saved {
+  Writer output;
+  std::vector<std::string> options;
+};
 
 // The width at which a figure is shown; the figures layer draws it at 300
 // dots per inch.
@@ -242,17 +251,20 @@ ResultsWindow::ResultsWindow() {
   connect(SaveTable, &QPushButton::clicked, this, [this] {
     Save("Save the table", kTableFilters, [this](const std::string& path) {
       const vantrel::RunSettings& asked = record_.settings;
-      return vantrel::TableOutput({path}, asked.jackknife, asked.bootstrap);
+      return Saved<vantrel::TableOutput>{{{path}, asked.jackknife, asked.bootstrap}, {"--table", path}};
     });
   });
   connect(SaveCurve, &QPushButton::clicked, this, [this] {
     Save("Save the rarefaction curve", kTableFilters,
-         [](const std::string& path) { return vantrel::CurveOutput(path); });
+         [](const std::string& path) { return Saved<vantrel::CurveOutput>{vantrel::CurveOutput(path), {"--curve", path}}; });
   });
   for (std::size_t k = 0; k < kFigures.size(); ++k) {
     connect(SaveFigure[k], &QPushButton::clicked, this, [this, k] {
       Save(kFigures[k].caption, kFigureFilters,
-           [k](const std::string& path) { return vantrel::FigureOutput({path}, kFigures[k].kind); });
+           [k](const std::string& path) {
+             return Saved<vantrel::FigureOutput>{{{path}, kFigures[k].kind},
+                                                 {"--plot", path, "--plot-kind", kFigures[k].option}};
+           });
     });
   }
   SetBusy(false);
@@ -262,8 +274,8 @@ ResultsWindow::ResultsWindow() {
 ResultsWindow::~ResultsWindow() = default;
 
 void ResultsWindow::SetFiles(const std::string& inputPath, const std::string& outputPath) {
-  record_.settings.inputPath = inputPath;
-  record_.settings.outputPath = outputPath;
+  nextInput_ = inputPath;
+  nextOutput_ = outputPath;
   SetBusy(false);
 }
 
@@ -294,12 +306,12 @@ void ResultsWindow::ShowOptions(const vantrel::RunSettings& settings) {
 }
 
 vantrel::RunSettings ResultsWindow::OptionsChosen() const {
-  vantrel::RunSettings settings = record_.settings;
-  settings.readOptions.rarefactionSize.reset();
+  vantrel::RunSettings settings;
+  settings.inputPath = nextInput_;
+  settings.outputPath = nextOutput_;
   if (RarefactionSize->value() > 0) settings.readOptions.rarefactionSize = RarefactionSize->value();
   settings.readOptions.transpose = Orientation->currentIndex() == 1;
   settings.jackknife = Jackknife->isChecked();
-  settings.bootstrap.reset();
   if (Bootstrap->isChecked()) {
     settings.bootstrap = vantrel::BootstrapOptions{Replicates->value(), Seed->text().toULongLong(), Level->value()};
   }
@@ -389,7 +401,7 @@ void ResultsWindow::SetBusy(bool busy) {
     widget->setEnabled(results && !busy);
   }
   for (QPushButton* button : SaveFigure) button->setEnabled(results && !busy);
-  RunButton->setEnabled(!busy && !record_.settings.inputPath.empty());
+  RunButton->setEnabled(!busy && !nextInput_.empty());
   CancelButton->setEnabled(busy);
 }
 
@@ -408,7 +420,11 @@ void ResultsWindow::Save(const QString& caption, const QStringList& filters, Mak
     const vantrel::OutputNotes notes{[](const std::string&) {}, [this](const std::string& warning) {
                                        Messages->appendPlainText("warning: " + QString::fromStdString(warning));
                                      }};
-    make(LocalPath(*chosen)).Write(*record_.products, notes);
+    const auto saved = make(LocalPath(*chosen));
+    // The files record the command line of the batch tool that writes them.
+    vantrel::RunProducts products = *record_.products;
+    products.arguments = vantrel::BatchArguments(record_.settings, saved.options);
+    saved.output.Write(products, notes);
   } catch (const std::exception& failure) {
     QMessageBox box(QMessageBox::Critical, caption, QString::fromLocal8Bit(failure.what()), QMessageBox::Ok, this);
     ExecMessageBox(box);

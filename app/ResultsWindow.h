@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/BackgroundRun.h"
 #include "app/RunRecord.h"
@@ -91,6 +92,7 @@ class ResultsWindow : public QWidget {
   void SetBusy(bool busy);
 
   vantrel::RunRecord record_;
+  std::string nextInput_, nextOutput_;  // the files of the next run
   std::unique_ptr<vantrel::BackgroundRun> run_;
   QTimer* follow_;
 };

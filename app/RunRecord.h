@@ -50,6 +50,12 @@ class KeptProducts final : public Output {
   mutable std::shared_ptr<const RunProducts> kept_;
 };
 
+// The arguments of vantrel-batch for a run with these settings and these
+// options of its outputs (say "--table", "t.json"): what the outputs record
+// as the run's command line, so that the batch tool given them writes the
+// same files.
+std::vector<std::string> BatchArguments(const RunSettings& settings, const std::vector<std::string>& outputOptions);
+
 // The request of a run with these settings: the report when there is an
 // output file, then the products kept for the results window.
 RunRequest RequestOf(const RunSettings& settings, const std::shared_ptr<const KeptProducts>& kept);

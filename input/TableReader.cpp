@@ -13,6 +13,7 @@
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
+#include "base/Sha256.h"
 #include "base/Shown.h"
 #include "base/TextMarks.h"
 #include "input/DelimitedFile.h"
@@ -78,7 +79,9 @@ InputTable ReadTable(const std::string& path, const ReadOptions& options) {
   if (path == "-") {
     std::string bytes;
     ReadInto(STDIN_FILENO, bytes, std::string::npos, InputName(path));
-    return ReadBytes(bytes, InputName(path), options);
+    InputTable table = ReadBytes(bytes, InputName(path), options);
+    table.InputSha256 = Sha256Hex(bytes);
+    return table;
   }
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) throw EFichierEntreeEronne();
@@ -91,7 +94,9 @@ InputTable ReadTable(const std::string& path, const ReadOptions& options) {
   const TableFormat format = options.format == TableFormat::Detect ? DetectFormat(bytes) : options.format;
   if (format == TableFormat::Native) return ReadInputRest(std::move(file), bytes, path);
   ReadInto(file.Get(), bytes, std::string::npos, path);
-  return ReadDelimitedBytes(bytes, path, options);
+  InputTable table = ReadDelimitedBytes(bytes, path, options);
+  table.InputSha256 = Sha256Hex(bytes);
+  return table;
 }
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 # help2man and librsvg2-bin make the manual pages and the icons at build time;
 # man-db, desktop-file-utils, appstream, shared-mime-info, python3-yaml and
 # python3-jsonschema serve the tests of the installed files (data/).
+# libssl-dev gives libcrypto's SHA-256, for the input's digest in the outputs.
 # With --fuzz it also installs clang and its libFuzzer runtime (fuzz/run.sh);
 # with --cross, the aarch64 cross compiler (cmake/aarch64-linux-gnu.cmake) and
 # qemu-aarch64 to run what it builds.
@@ -13,7 +14,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libgmp-dev pkg-config xvfb xauth fonts-liberation2 python3
           locales util-linux e2fsprogs
-          libcairo2-dev fonts-dejavu-core libxml2-dev chromium poppler-utils
+          libcairo2-dev libssl-dev fonts-dejavu-core libxml2-dev chromium poppler-utils
           help2man librsvg2-bin man-db desktop-file-utils appstream shared-mime-info
           python3-yaml python3-jsonschema)
 case "${1:-}" in

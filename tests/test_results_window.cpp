@@ -207,28 +207,23 @@ class TestResultsWindow : public QObject {
     QVERIFY(ReadFile(output_).endsWith(ReadFile(folder_.filePath("batch-report.txt"))));
   }
 
-  // Each save writes exactly the files of the batch tool's option.
+  // Each save writes exactly the files of the batch tool's option given the
+  // same names, beside-files and provenance included.
   void savesAreTheBatchToolsFiles_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("options");  // of vantrel-batch, FILE standing for the name
-    QTest::addColumn<QStringList>("files");    // the files written, beside the name
-    QTest::newRow("table json") << "SaveTable" << "t.json" << QStringList{"--table", "FILE"} << QStringList{"t.json"};
-    QTest::newRow("table tsv") << "SaveTable" << "t.tsv" << QStringList{"--table", "FILE"}
-                               << QStringList{"t.tsv", "t.totals.tsv"};
-    QTest::newRow("table csv") << "SaveTable" << "t.csv" << QStringList{"--table", "FILE"}
-                               << QStringList{"t.csv", "t.totals.csv"};
-    QTest::newRow("curve json") << "SaveCurve" << "c.json" << QStringList{"--curve", "FILE"} << QStringList{"c.json"};
-    QTest::newRow("curve tsv") << "SaveCurve" << "c.tsv" << QStringList{"--curve", "FILE"}
-                               << QStringList{"c.tsv", "c.pooled.tsv"};
-    QTest::newRow("curve csv") << "SaveCurve" << "c.csv" << QStringList{"--curve", "FILE"}
-                               << QStringList{"c.csv", "c.pooled.csv"};
+    for (const char* format : {"json", "tsv", "csv"}) {
+      QTest::newRow(qPrintable(QString("table ") + format))
+          << "SaveTable" << QString("t.") + format << QStringList{"--table", "FILE"};
+      QTest::newRow(qPrintable(QString("curve ") + format))
+          << "SaveCurve" << QString("c.") + format << QStringList{"--curve", "FILE"};
+    }
     for (const char* kind : {"Curves", "Contributions", "Diversity"}) {
       for (const char* format : {"svg", "pdf", "png"}) {
-        const QString name = QString(kind).toLower() + "." + format;
         QTest::newRow(qPrintable(QString(kind) + " " + format))
-            << QString("Save") + kind << name
-            << QStringList{"--plot", "FILE", "--plot-kind", QString(kind).toLower()} << QStringList{name};
+            << QString("Save") + kind << QString("f.") + format
+            << QStringList{"--plot", "FILE", "--plot-kind", QString(kind).toLower()};
       }
     }
   }
@@ -236,31 +231,37 @@ class TestResultsWindow : public QObject {
     QFETCH(QString, button);
     QFETCH(QString, name);
     QFETCH(QStringList, options);
-    QFETCH(QStringList, files);
     window_->BitBtnAnalyse->click();
     ResultsWindow& results = window_->Results();
-    QVERIFY(QDir(folder_.path()).mkpath("window") && QDir(folder_.path()).mkpath("batch"));
     auto* save = results.findChild<QPushButton*>(button);
     QVERIFY(save);
-    SaveAs(*save, folder_.filePath("window/" + name));
-    options.replaceInStrings("FILE", folder_.filePath("batch/" + name));
-    Batch(options + QStringList{input_, folder_.filePath("batch-report.txt")});
-    for (const QString& file : files) {
-      QByteArray written = ReadFile(folder_.filePath("window/" + file));
-      QByteArray expected = ReadFile(folder_.filePath("batch/" + file));
-      QVERIFY2(!written.isEmpty(), qPrintable(file));
+    QDir saved(folder_.filePath("saved"));
+    QVERIFY(saved.removeRecursively() && saved.mkpath("."));
+    SaveAs(*save, saved.filePath(name));
+    const QStringList written = saved.entryList(QDir::Files, QDir::Name);
+    QVERIFY(!written.isEmpty());
+    std::vector<QByteArray> windowBytes;
+    for (const QString& file : written) windowBytes.push_back(ReadFile(saved.filePath(file)));
+
+    QVERIFY(saved.removeRecursively() && saved.mkpath("."));
+    options.replaceInStrings("FILE", saved.filePath(name));
+    Batch(options + QStringList{input_, output_});
+    QCOMPARE(saved.entryList(QDir::Files, QDir::Name), written);
+    for (std::size_t i = 0; i < windowBytes.size(); ++i) {
+      const QString& file = written[qsizetype(i)];
+      QByteArray mine = windowBytes[i], batch = ReadFile(saved.filePath(file));
       // A PDF holds the second it was written, as every PDF of the batch tool does.
       static const QRegularExpression kWritten(R"(/CreationDate \(D:[0-9]+Z\))");
       if (file.endsWith(".pdf")) {
-        QVERIFY(QString::fromLatin1(written).contains(kWritten));
-        written = QString::fromLatin1(written).replace(kWritten, "").toLatin1();
-        expected = QString::fromLatin1(expected).replace(kWritten, "").toLatin1();
+        QVERIFY(QString::fromLatin1(mine).contains(kWritten));
+        mine = QString::fromLatin1(mine).replace(kWritten, "").toLatin1();
+        batch = QString::fromLatin1(batch).replace(kWritten, "").toLatin1();
       }
       // The figures layer numbers an SVG's drawing surface by every surface
       // the process drew before it (cairo's own count): the same figure has
       // other bytes after the window has drawn the figures it shows.
       if (file.endsWith(".svg")) QEXPECT_FAIL("", "an SVG's surface id counts earlier drawings", Continue);
-      QVERIFY2(written == expected, qPrintable(file));
+      QVERIFY2(mine == batch, qPrintable(file));
     }
   }
 
@@ -286,11 +287,12 @@ class TestResultsWindow : public QObject {
     QCOMPARE(results.Progress->value(), 800);
     QVERIFY(std::any_of(seen.begin(), seen.end(), [](int value) { return value > 0 && value < 800; }));
 
-    SaveAs(*results.SaveTable, folder_.filePath("window.json"));
-    const QString json = folder_.filePath("batch.json");
-    Batch({"--table", json, "--jackknife", "--bootstrap", "800", "--seed", "7", "--level", "0.9", input_,
-           folder_.filePath("batch-report.txt")});
-    QCOMPARE(ReadFile(folder_.filePath("window.json")), ReadFile(json));
+    const QString json = folder_.filePath("bootstrap.json");
+    SaveAs(*results.SaveTable, json);
+    const QByteArray saved = ReadFile(json);
+    QVERIFY(QFile::remove(json));
+    Batch({"--table", json, "--jackknife", "--bootstrap", "800", "--seed", "7", "--level", "0.9", input_, output_});
+    QCOMPARE(saved, ReadFile(json));
     CompareRows(*results.Totals, Json(json)["totals"].toArray());
     CompareRows(*results.Populations, Json(json)["populations"].toArray());
   }

@@ -43,12 +43,15 @@ TEST(FormatRule, TablesFromRAndSpreadsheetsAreDelimited) {
   }
 }
 
-TEST(FormatRule, EveryNativeFileOfTheProjectIsNative) {
+// The native files of the fuzz corpus and the examples are native; the
+// examples' CSV files are delimited.
+TEST(FormatRule, EveryTableOfTheProjectIsTakenInItsFormat) {
   int files = 0;
   for (const char* folder : {"/../../fuzz/corpus", "/../../examples"}) {
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VANTREL_FIXTURES) + folder)) {
       SCOPED_TRACE(entry.path().string());
-      EXPECT_EQ(TableFormat::Native, DetectFormat(ReadFile(entry.path().string())));
+      const bool csv = entry.path().extension() == ".csv";
+      EXPECT_EQ(csv ? TableFormat::Delimited : TableFormat::Native, DetectFormat(ReadFile(entry.path().string())));
       ++files;
     }
   }
