@@ -1,4 +1,4 @@
-// vantrel-batch [OPTIONS] INPUT OUTPUT: one analysis, as if both files had
+// vantrel-batch [OPTIONS] INPUT [OUTPUT]: one analysis, as if both files had
 // been chosen in the window and "Analysis of data" pressed once, with what a
 // command line adds: table files, the rarefaction curve and figures of the
 // results, how the input is read, and standard input and output as files.
@@ -16,8 +16,10 @@
 #include <initializer_list>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -39,13 +41,15 @@
 
 namespace {
 
-constexpr const char* kUsageLine = "Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n";
+constexpr const char* kUsageLine = "Usage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n";
 
 constexpr const char* kDescription =
     "Analysis of diversity for haploid data: reads the table of allele (haplotype)\n"
     "counts in INPUT and appends the report to OUTPUT (created when missing, never\n"
     "emptied). INPUT - reads standard input; OUTPUT - writes the report to standard\n"
-    "output, and the status lines then go to standard error.\n";
+    "output, and the status lines then go to standard error. Without OUTPUT no\n"
+    "report is written: --table, --curve or --plot is then needed. An option that\n"
+    "takes a value may be given once, except --table, --curve and --plot.\n";
 
 constexpr const char* kOptionsText =
     "  --table FILE    also write every value of the report, as the run stored it,\n"
@@ -58,7 +62,8 @@ constexpr const char* kOptionsText =
     "                  richness, and the pooled RT, RS and RST; JSON when FILE\n"
     "                  ends in .json; for .tsv and .csv one row per population and\n"
     "                  g in FILE and the pooled values in FILE with .pooled before\n"
-    "                  the extension. Written after the table files, whole or none.\n"
+    "                  the extension. Repeatable. Written after the table files,\n"
+    "                  each whole or not at all.\n"
     "  --plot FILE     also draw figures of the results into FILE: SVG, PDF or PNG\n"
     "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png.\n"
     "                  Repeatable. Drawn after the report and the table files.\n"
@@ -78,12 +83,25 @@ constexpr const char* kOptionsText =
     "                  the 3 highest and 3 lowest above). Repeatable\n"
     "  --format native|delimited\n"
     "                  read INPUT in this format, whatever the rule below says\n"
-    "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t);\n"
-    "                  found from the header row when not given\n"
+    "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t)\n"
+    "                  or space (also \" \" and whitespace: runs of spaces and tabs,\n"
+    "                  as R's write.table writes); found from the header row when\n"
+    "                  not given. With ; a count may have a decimal comma.\n"
+    "  --names none|first\n"
+    "                  whether the first column of a delimited table names its rows\n"
+    "                  (first) or holds counts like the others (none, the rows then\n"
+    "                  being numbered); when not given, a first column is names\n"
+    "                  and a warning says so where it holds only numbers under a\n"
+    "                  header of its own\n"
+    "  --long          a delimited table of three columns: population, allele and\n"
+    "                  count, one row for each pair (found when not given from a\n"
+    "                  three-column header whose rows repeat a population or name\n"
+    "                  alleles that are not numbers); a pair given twice is refused\n"
     "  --transpose     a delimited table with alleles in rows and populations in\n"
     "                  columns (populations in rows when not given)\n"
-    "  --n N           the rarefaction size for a delimited table (the smallest\n"
-    "                  population sample size when not given)\n"
+    "  --n N           the rarefaction size: for a delimited table the smallest\n"
+    "                  population sample size when not given; for a native file it\n"
+    "                  replaces the header's, and a notice says so\n"
     "  --jackknife     add to the table files the jackknife over populations of the\n"
     "                  totals hS, hT, Gst, RS, RT, RST: each value without each\n"
     "                  population, the standard error and the bias (four\n"
@@ -144,7 +162,7 @@ struct Arguments {
   bool quiet = false;
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
-  std::string curveOutput;
+  std::vector<std::string> curveOutputs;
   std::vector<std::string> figureOutputs;
   vantrel::FigureKind figureKind = vantrel::FigureKind::All;
   vantrel::FigureOptions figureOptions;
@@ -168,7 +186,14 @@ vantrel::TableFormat FormatArgument(std::string_view value) {
 char SeparatorArgument(std::string_view value) {
   if (value == "," || value == ";") return value[0];
   if (value == "tab" || value == "\\t" || value == "\t") return '\t';
-  Refuse("--sep", ", or ; or tab", value);
+  if (value == " " || value == "space" || value == "whitespace") return vantrel::kWhitespace;
+  Refuse("--sep", ", or ; or tab or space", value);
+}
+
+vantrel::NamesColumn NamesArgument(std::string_view value) {
+  if (value == "first") return vantrel::NamesColumn::First;
+  if (value == "none") return vantrel::NamesColumn::None;
+  Refuse("--names", "none or first", value);
 }
 
 // A whole number within [low, high] given to an option.
@@ -246,8 +271,13 @@ void AddLabels(std::vector<std::string>& labelled, std::string_view value) {
 enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
   kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
-  kPlotWidth, kUnits, kAlleleNoun, kLabel
+  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong
 };
+
+// The options that take a value and may be given once.
+constexpr Option kSingleValued[] = {kFormat,   kSeparator, kRarefaction, kBootstrap, kSeed,
+                                    kLevel,    kThreads,   kPlotKind,    kNames,     kPlotWidth,
+                                    kUnits,    kAlleleNoun};
 
 constexpr option kOptionTable[] = {
     {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
@@ -262,6 +292,7 @@ constexpr option kOptionTable[] = {
     {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
     {"plot-width", required_argument, nullptr, kPlotWidth}, {"units", required_argument, nullptr, kUnits},
     {"allele-noun", required_argument, nullptr, kAlleleNoun}, {"label", required_argument, nullptr, kLabel},
+    {"names", required_argument, nullptr, kNames},   {"long", no_argument, nullptr, kLong},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -269,7 +300,7 @@ constexpr option kOptionTable[] = {
 void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int option, const char* value) {
   switch (option) {
     case kTable: arguments.tableOutputs.push_back(FileArgument("--table", "table", value)); break;
-    case kCurve: arguments.curveOutput = FileArgument("--curve", "curve", value); break;
+    case kCurve: arguments.curveOutputs.push_back(FileArgument("--curve", "curve", value)); break;
     case kPlot: arguments.figureOutputs.push_back(PlotArgument(value)); break;
     case kPlotKind: arguments.figureKind = PlotKindArgument(value); break;
     case kPlotWidth: arguments.figureOptions.widthMillimetres = PlotWidthArgument(value); break;
@@ -285,6 +316,8 @@ void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int 
     case kFormat: arguments.readOptions.format = FormatArgument(value); break;
     case kSeparator: arguments.readOptions.separator = SeparatorArgument(value); break;
     case kTranspose: arguments.readOptions.transpose = true; break;
+    case kNames: arguments.readOptions.names = NamesArgument(value); break;
+    case kLong: arguments.readOptions.longForm = true; break;
     case kRarefaction:
       arguments.readOptions.rarefactionSize = WholeArgument<int32_t>("--n", value, 1, INT32_MAX);
       break;
@@ -320,8 +353,13 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments arguments;
   vantrel::BootstrapOptions bootstrap;
   opterr = 0;  // the messages are the program's own
+  std::set<int> given;
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
     if (option == ':' || option == '?') RefuseOption(option, argv[optind - 1]);
+    if (std::ranges::find(kSingleValued, option) != std::end(kSingleValued) && !given.insert(option).second) {
+      const auto* named = std::ranges::find(kOptionTable, option, &::option::val);
+      throw ArgumentError("option --" + std::string(named->name) + " is given twice");
+    }
     TakeOption(arguments, bootstrap, option, optarg);
   }
   if (arguments.help || arguments.version) return arguments;
@@ -335,9 +373,18 @@ Arguments ParseArguments(int argc, char** argv) {
   if ((arguments.jackknife || arguments.bootstrap) && arguments.tableOutputs.empty()) {
     throw ArgumentError("--jackknife and --bootstrap add to the table files: give --table FILE too");
   }
-  if (argc - optind != 2) throw ArgumentError("INPUT and OUTPUT are both needed, and nothing more");
+  if (arguments.readOptions.longForm && (arguments.readOptions.transpose || given.contains(kNames))) {
+    throw ArgumentError("--long takes neither --transpose nor --names: a long table's columns are "
+                        "population, allele and count");
+  }
+  const bool othersOutputs =
+      !arguments.tableOutputs.empty() || !arguments.curveOutputs.empty() || !arguments.figureOutputs.empty();
+  if (argc - optind != 2 && !(othersOutputs && argc - optind == 1)) {
+    throw ArgumentError(othersOutputs ? "INPUT and at most OUTPUT are needed, and nothing more"
+                                      : "INPUT and OUTPUT are both needed, and nothing more");
+  }
   arguments.input = argv[optind];
-  arguments.output = argv[optind + 1];
+  if (argc - optind == 2) arguments.output = argv[optind + 1];
   return arguments;
 }
 
@@ -348,14 +395,16 @@ vantrel::RunRequest RequestOf(const Arguments& arguments) {
   request.inputPath = arguments.input;
   request.readOptions = arguments.readOptions;
   request.workerThreads = arguments.workerThreads;
-  request.outputs.push_back(
-      std::make_shared<vantrel::ReportOutput>(arguments.output == "-" ? "/dev/stdout" : arguments.output));
+  if (!arguments.output.empty()) {
+    request.outputs.push_back(
+        std::make_shared<vantrel::ReportOutput>(arguments.output == "-" ? "/dev/stdout" : arguments.output));
+  }
   if (!arguments.tableOutputs.empty()) {
     request.outputs.push_back(std::make_shared<vantrel::TableOutput>(arguments.tableOutputs, arguments.jackknife,
                                                                      arguments.bootstrap));
   }
-  if (!arguments.curveOutput.empty()) {
-    request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(arguments.curveOutput));
+  for (const std::string& curve : arguments.curveOutputs) {
+    request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(curve));
   }
   if (!arguments.figureOutputs.empty()) {
     request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind,

@@ -70,7 +70,7 @@ TEST(Batch, Arguments) {
   EXPECT_EQ(1, RunBatch({"only-one"}).exitStatus);
   const testing::BatchRun help = RunBatch({"--help"});
   EXPECT_EQ(0, help.exitStatus);
-  EXPECT_EQ(0u, help.standardOutput.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
+  EXPECT_EQ(0u, help.standardOutput.find("Usage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n"));
   const testing::BatchRun version = RunBatch({"--version"});
   EXPECT_EQ(0, version.exitStatus);
   EXPECT_EQ("vantrel-batch 1.02\n", version.standardOutput);
@@ -250,7 +250,17 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
        "--allele-noun takes alleles, species or haplotypes, not \"taxa\""},
       {{"--table", "X.json", "--format", "csv", "IN", "OUT"},
        "--format takes native or delimited, not \"csv\""},
-      {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab, not \"|\""},
+      {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab or space, not \"|\""},
+      {{"--names", "last", "IN", "OUT"}, "--names takes none or first, not \"last\""},
+      {{"--n", "5", "--n=6", "IN", "OUT"}, "option --n is given twice"},
+      {{"--bootstrap", "9", "--seed", "1", "--seed", "1", "--table", "X.json", "IN", "OUT"},
+       "option --seed is given twice"},
+      {{"--sep", ",", "--sep", ";", "IN", "OUT"}, "option --sep is given twice"},
+      {{"--long", "--transpose", "IN", "OUT"},
+       "--long takes neither --transpose nor --names: a long table's columns are population, allele and count"},
+      {{"--long", "--names", "first", "IN", "OUT"},
+       "--long takes neither --transpose nor --names: a long table's columns are population, allele and count"},
+      {{"--table", "X.json", "IN", "OUT", "X.json"}, "INPUT and at most OUTPUT are needed, and nothing more"},
       {{"--n", "0", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"0\""},
       {{"--n", "-3", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"-3\""},
       {{"--n", "12x", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"12x\""},
@@ -282,7 +292,7 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
     const testing::BatchRun run = RunBatch(arguments);
     EXPECT_EQ(1, run.exitStatus);
     EXPECT_EQ("", run.standardOutput);
-    EXPECT_EQ("vantrel-batch: " + c.message + "\nUsage: vantrel-batch [OPTIONS] INPUT OUTPUT\n" +
+    EXPECT_EQ("vantrel-batch: " + c.message + "\nUsage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n" +
                   "Try 'vantrel-batch --help' for more information.\n",
               run.standardError);
     EXPECT_EQ(std::set<std::string>{"in.txt"}, FolderNames(table.dir.File("")));
@@ -356,7 +366,9 @@ TEST(Batch, ReadOptionValuesThatAreAccepted) {
   // What they do is the reader's; here only that they are no wrong arguments.
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--sep", ","}, {"--sep", ";"}, {"--sep", "tab"}, {"--sep", "\\t"},
-        {"--sep", "\t"}, {"--format", "native"}, {"--format=delimited"}, {"--transpose"},
+        {"--sep", "\t"}, {"--sep", " "}, {"--sep", "space"}, {"--sep", "whitespace"},
+        {"--names", "none"}, {"--names=first"}, {"--long"},
+        {"--format", "native"}, {"--format=delimited"}, {"--transpose"},
         {"--n", "5"}, {"--n=2147483647"}}) {
     SCOPED_TRACE(options[0] + " " + (options.size() > 1 ? options[1] : ""));
     GoodTable table;
@@ -400,7 +412,7 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_EQ("", help.standardError);
   const std::string& text = help.standardOutput;
-  EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
+  EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n"));
   for (const char* option : {"--table FILE", "--curve FILE", "--plot FILE",
                              "--plot-kind curves|contributions|diversity|all", "--plot-width MM",
                              "--units genes|individuals", "--allele-noun alleles|species|haplotypes",

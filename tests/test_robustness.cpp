@@ -192,9 +192,9 @@ const BadInput kBadInputs[] = {
     {"UTF-16 text", Bytes("\xFF\xFE" "3\0 \0" "3\0"), 5,
      "vantrel-batch: {input}:1:1: the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")\n"},
     {"binary garbage", Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"), 5,
-     "vantrel-batch: {input}:1:1: the header row holds no comma, tab or semicolon between names\n"},
+     "vantrel-batch: {input}:1:1: the header row holds no comma, tab, semicolon or space between names\n"},
     {"high bytes only", "\x7F\x80\xFF\xC3\xA9", 5,
-     "vantrel-batch: {input}:1:1: the header row holds no comma, tab or semicolon between names\n"},
+     "vantrel-batch: {input}:1:1: the header row holds no comma, tab, semicolon or space between names\n"},
     {"an empty file", "", 3, kNotBiggerThan2},
     {"a Ctrl-Z before everything", "\x1A" + kExample, 3, kNotBiggerThan2},
 };
