@@ -1,6 +1,7 @@
 #include "app/UFPrincipale.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -17,12 +18,13 @@
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/ApplicationTitle.h"
+#include "app/ResultsWindow.h"
 #include "base/Version.h"
-#include "report/Report.h"
 
 namespace {
 
@@ -83,6 +85,32 @@ class OverrideCursor {
 bool ShowsWaitCursor() {
   const QCursor* cursor = QGuiApplication::overrideCursor();
   return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// Swallows every input event (mouse, keys, wheel, touch) that reaches the
+// application while it is installed.
+class InputSwallower : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return event->isInputEvent() || QObject::eventFilter(watched, event);
+  }
+};
+
+// Delivers every event that waits, dropping the user's input: what was
+// clicked or typed while the window was frozen is not replayed afterwards.
+void DiscardQueuedInput() {
+  InputSwallower swallower;
+  qApp->installEventFilter(&swallower);
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(&swallower);
+}
+
+// Closes the completion lists of a dialog's name fields, which the toolkit
+// leaves on screen when Enter confirms a typed name.
+void CloseCompletionLists(const QFileDialog& dialog) {
+  for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (QAbstractItemView* list = completer->popup()) list->hide();
+  }
 }
 
 }  // namespace
@@ -146,6 +174,9 @@ TFPrincipale::TFPrincipale(QWidget* parent) : QWidget(parent) {
   connect(BitBtnAnalyse, &QPushButton::clicked, this,
           [this] { HandleClick([this] { BitBtnAnalyseClick(); }); });
 
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this), &QShortcut::activated, this,
+          [this] { HandleClick([this] { ShowResults(); }); });
+
   // The window's own area, centred on the screen; a window manager adds its
   // frame around it.
   QRect area(0, 0, kWindowWidth, kWindowHeight);
@@ -154,6 +185,8 @@ TFPrincipale::TFPrincipale(QWidget* parent) : QWidget(parent) {
   }
   setGeometry(area);
 }
+
+TFPrincipale::~TFPrincipale() = default;
 
 template <typename Handler>
 void TFPrincipale::HandleClick(Handler handler) {
@@ -167,6 +200,7 @@ void TFPrincipale::HandleClick(Handler handler) {
 void TFPrincipale::ChooseFile(FileChoice& choice) {
   ResetFileDialog(choice);
   const std::optional<QString> chosen = ExecFileDialog(*choice.dialog);
+  CloseCompletionLists(*choice.dialog);
   if (chosen) SetFile(choice, *chosen);
 }
 
@@ -199,13 +233,33 @@ void TFPrincipale::BitBtn2Click() { ChooseFile(output_); }
 
 void TFPrincipale::BitBtnAnalyseClick() {
   const OverrideCursor wait(Qt::WaitCursor);
+  lastRun_ = {};
+  lastRun_.settings.inputPath = inputFileName_;
+  lastRun_.settings.outputPath = outputFileName_;
+  const auto kept = std::make_shared<const vantrel::KeptProducts>(false, std::nullopt);
   vantrel::RunRequest request;
   request.inputPath = inputFileName_;
-  request.arguments = {inputFileName_, outputFileName_};  // as vantrel-batch would be given them
-  if (!outputFileName_.empty()) {
-    request.outputs.push_back(std::make_shared<vantrel::ReportOutput>(outputFileName_));
+  // Without an output file the request has no output at all, and the run says so.
+  if (!outputFileName_.empty()) request = vantrel::RequestOf(lastRun_.settings, kept);
+  const vantrel::RunResult result = command_.Run(request);
+  DiscardQueuedInput();
+  if (result.outcome == vantrel::RunOutcome::Completed) {
+    lastRun_.products = kept->Products();
+    Results().ShowRecord(lastRun_);
+    ShowResults();
   }
-  command_.Run(request);
+}
+
+ResultsWindow& TFPrincipale::Results() {
+  if (!results_) results_ = std::make_unique<ResultsWindow>();
+  return *results_;
+}
+
+void TFPrincipale::ShowResults() {
+  ResultsWindow& results = Results();
+  if (!results.Running()) results.SetFiles(inputFileName_, outputFileName_);
+  results.show();
+  results.raise();
 }
 
 QStringList TFPrincipale::DroppedFiles(const QMimeData* data) {
@@ -287,6 +341,10 @@ void TFPrincipale::ShowErrorBox(const std::string& text) {
 void TFPrincipale::ShowPlainBox(const std::string& text, const std::string&) {
   ShowBox(QMessageBox::NoIcon, ApplicationCaption(), QString::fromStdString(text));
 }
+
+void TFPrincipale::ShowWarning(const std::string& text) { lastRun_.warnings.push_back(text); }
+
+void TFPrincipale::ShowNotice(const std::string& text) { lastRun_.notices.push_back(text); }
 
 void TFPrincipale::RequestTerminate() {
   // Queued: the event loop ends once the current click has been handled.

@@ -9,8 +9,10 @@
 // Each file dialog opens on the last file confirmed
 // for it, whatever was done in a dialog cancelled since; the application shows
 // the wait cursor while "Analysis of data" runs (the normal one over its
-// message boxes); and files dropped on the window are taken as the input file,
-// or as the input and the output file.
+// message boxes), and what is clicked or typed while it runs is dropped, not
+// replayed after it; files dropped on the window are taken as the input file,
+// or as the input and the output file. A completed analysis opens the results
+// window beside it.
 #pragma once
 
 #include <QFont>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "app/RunRecord.h"
 #include "run/RunCommand.h"
 
 class QDragEnterEvent;
@@ -33,6 +36,7 @@ class QLabel;
 class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
+class ResultsWindow;
 
 // The font of every component: "Liberation Sans" 8 pt, whose letters have
 // nearly the widths and exactly the line height of the layout's labels; any
@@ -44,6 +48,7 @@ class TFPrincipale : public QWidget, public vantrel::UserInterface {
 
  public:
   explicit TFPrincipale(QWidget* parent = nullptr);
+  ~TFPrincipale() override;
 
   QLabel* Label4;
   QLabel* Label6;
@@ -72,6 +77,14 @@ class TFPrincipale : public QWidget, public vantrel::UserInterface {
   void ShowPlainBox(const std::string& text, const std::string& detail) override;
   void RequestTerminate() override;
   void ShowFailureReport(const std::exception& failure) override;
+  // Kept for the results window; the main window shows neither.
+  void ShowWarning(const std::string& text) override;
+  void ShowNotice(const std::string& text) override;
+
+  // The results window, opened after each completed analysis and with
+  // Ctrl+R; it is made when first shown.
+  ResultsWindow& Results();
+  void ShowResults();
 
  protected:
   // Shows a file dialog modally: the full path confirmed, or nothing on cancel.
@@ -124,4 +137,6 @@ class TFPrincipale : public QWidget, public vantrel::UserInterface {
   FileChoice output_{};
 
   vantrel::RunCommand command_{*this};
+  vantrel::RunRecord lastRun_;  // the messages of the run going on, its products once complete
+  std::unique_ptr<ResultsWindow> results_;
 };

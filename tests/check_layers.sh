@@ -18,7 +18,8 @@ declare -A allowed=(
   [run]="base/ analysis/ input/ report/ run/"
   [app]="base/ analysis/ input/ report/ run/ figures/ app/"
 )
-window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp app/OpenedFiles.h app/OpenedFiles.cpp"
+window_files="app/UFPrincipale.h app/UFPrincipale.cpp app/WindowMain.cpp app/OpenedFiles.h app/OpenedFiles.cpp \
+  app/ResultsWindow.h app/ResultsWindow.cpp"
 
 for folder in "${!allowed[@]}"; do
   for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.h.in; do
@@ -33,8 +34,6 @@ for folder in "${!allowed[@]}"; do
       [[ $included == ../* ]] && ok=0
       # vantrel-batch stays free of the window.
       [[ $included == app/UFPrincipale.h && " $window_files " != *" $file "* ]] && ok=0
-      # The window stays free of the figures (and of cairo).
-      [[ $included == figures/* && " $window_files " == *" $file "* ]] && ok=0
       if [ $ok -eq 0 ]; then
         echo "$file includes \"$included\", which its layer may not use"
         status=1

@@ -3,7 +3,9 @@
 // command, the wait cursor during a run and files dropped on the window. File
 // dialogs and message boxes are mostly answered through the window's two
 // seams, so nothing modal is shown; a few tests answer the real ones.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -29,6 +31,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/UFPrincipale.h"
+#include "WindowTestSupport.h"
 
 namespace {
 
@@ -40,17 +43,6 @@ constexpr const char* kMalformed = "3 3 2\r\n2 x 1\r\n0 3 1\r\n1 1 0\r\n";
 constexpr const char* kEarlierOutput = "an earlier report\r\n";
 constexpr const char* kFilesNotChosen =
     "You must select an input and an output file before run analysis.";
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The caption of the plain box and of the general failure report.
 QString Title() {
@@ -123,21 +115,6 @@ void ChooseFiles(ScriptedWindow& window, const std::optional<QString>& input,
   window.answers = {input, output};
   window.BitBtn1->click();
   window.BitBtn2->click();
-}
-
-// Answers the modal dialog or box that the next statement opens, as a user
-// would. Anything else that comes up modal is closed and fails the test.
-template <typename Dialog, typename Answer>
-void AnswerNextModal(Answer answer) {
-  QTimer::singleShot(0, [answer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* dialog = qobject_cast<Dialog*>(modal);
-    if (QTest::qVerify(dialog != nullptr, "the expected modal dialog", "", __FILE__, __LINE__)) {
-      answer(*dialog);
-    } else if (modal) {
-      modal->close();
-    }
-  });
 }
 
 // Presses a button of the window that opens a real file dialog, notes what
@@ -605,6 +582,78 @@ class TestWindow : public QObject {
     QCOMPARE(UseFileDialog(button, PressEnter), (QStringList{folder_.path(), "fp.txt"}));
     QCOMPARE(chosen(), confirmed.toStdString());
     QCOMPARE(label.text(), confirmed);
+  }
+
+  // A full path typed and confirmed with Enter while the toolkit's completion
+  // list shows: the list closes with the dialog, so it cannot cover the
+  // window and take the next click.
+  void completionListClosesWithTheDialog() {
+    TFPrincipale window;
+    window.show();
+    const QString confirmed = folder_.filePath("fp.txt");
+    WriteFile(confirmed, kComplete);
+    const auto visibleLists = [&window] {
+      int visible = 0;
+      for (const QCompleter* completer : window.OpenDialogChoixFichier->findChildren<QCompleter*>()) {
+        visible += completer->popup()->isVisible() ? 1 : 0;
+      }
+      return visible;
+    };
+    bool listShown = false;
+    UseFileDialog(*window.BitBtn1, [&](QFileDialog& dialog) {
+      TypeName(dialog, confirmed);
+      // The list as the toolkit shows it once the folder is read.
+      QCompleter* completer = NameField(dialog).completer();
+      listShown = QTest::qWaitFor([&] {
+        completer->complete();
+        return visibleLists() > 0;
+      }, 5000);
+      PressEnter(dialog);
+      if (dialog.isVisible()) PressEnter(dialog);
+    });
+    QVERIFY(listShown);
+    QCOMPARE(window.InputFileName(), confirmed.toStdString());
+    QCOMPARE(visibleLists(), 0);
+  }
+
+  // What is clicked or typed while a run holds the window is dropped: a
+  // press of "Analysis of data" or "Input File" queued during the run starts
+  // nothing afterwards, and typed text does not reach the status box.
+  void inputQueuedDuringARunIsDropped() {
+    WriteFile(input_, kComplete);
+    const QString reference = folder_.filePath("reference.txt");
+    WriteFile(reference, kEarlierOutput);
+    QProcess batch;
+    batch.setStandardOutputFile(QProcess::nullDevice());
+    batch.start(VANTREL_BATCH, {input_, reference});
+    QVERIFY(batch.waitForFinished());
+
+    // Posts, as the window system queues them, a click on each button and a
+    // key on the status box while the run goes on.
+    class QueuingWindow : public ScriptedWindow {
+     public:
+      void ClearStatusText() override {
+        ScriptedWindow::ClearStatusText();
+        for (QWidget* button : {static_cast<QWidget*>(BitBtnAnalyse), static_cast<QWidget*>(BitBtn1)}) {
+          const QPointF centre = QRectF(button->rect()).center();
+          for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(button, new QMouseEvent(type, centre, button->mapToGlobal(centre),
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+          }
+        }
+        QCoreApplication::postEvent(MemoRapport->viewport(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+      }
+    };
+    QueuingWindow window;
+    ChooseFiles(window, input_, output_);
+    window.offered.clear();
+    window.answers = {std::nullopt};  // a dialog opened afterwards would be cancelled, and noted
+    window.show();
+    window.BitBtnAnalyse->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(ReadFile(output_), ReadFile(reference));
+    QVERIFY(window.offered.isEmpty());
+    QCOMPARE(window.MemoRapport->toPlainText(), QString("Analysis Complete"));
   }
 
   // The wait cursor shows from the press to the end of the run, the normal
