@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <numbers>
 #include <new>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "base/Errors.h"
@@ -155,6 +158,29 @@ namespace {
   throw Exception(std::string("Cannot draw the figure: ") + cairo_status_to_string(status));
 }
 
+// cairo numbers its surfaces with one counter for the whole process, and
+// the SVG names its drawing by that number, so that a figure's bytes would
+// depend on what the process drew before it. The surfaces of one SVG are
+// numbered again from 1, in the order they first appear.
+std::string SurfacesNumberedFromOne(const std::string& svg) {
+  constexpr std::string_view kWord = "surface";
+  std::map<std::string, std::size_t, std::less<>> numbers;
+  std::string numbered;
+  std::size_t at = 0;
+  for (std::size_t found; (found = svg.find(kWord, at)) != std::string::npos;) {
+    const std::size_t digits = found + kWord.size();
+    std::size_t end = digits;
+    while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9') ++end;
+    numbered.append(svg, at, digits - at);
+    if (end > digits) {
+      const auto entry = numbers.try_emplace(svg.substr(digits, end - digits), numbers.size() + 1).first;
+      numbered += std::to_string(entry->second);
+    }
+    at = end;
+  }
+  return numbered.append(svg, at);
+}
+
 }  // namespace
 
 std::string Canvas::Finish() {
@@ -168,6 +194,7 @@ std::string Canvas::Finish() {
   }
   cairo_surface_finish(surface_.get());
   Check();
+  if (format_ == FigureFormat::Svg) bytes_ = SurfacesNumberedFromOne(bytes_);
   if (format_ == FigureFormat::Svg && !svgText_.empty()) {
     const std::size_t end = bytes_.rfind("</svg>");
     if (end == std::string::npos) throw Exception("Cannot draw the figure: cairo wrote no SVG");

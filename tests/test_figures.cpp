@@ -663,6 +663,19 @@ TEST(Figures, TheSvgHoldsItsTextAsTextElements) {
   }
 }
 
+// A figure's bytes are its own: the same SVG drawn again, after other
+// figures of every format, is the same bytes (cairo's surfaces, counted by
+// the process, are numbered from 1 in each SVG).
+TEST(Figures, TheSameFigureGivesTheSameBytesWhateverWasDrawnBefore) {
+  const Results results = OneNegative();
+  const std::string first = DrawFigure(FigureFormat::Svg, FigureKind::Diversity, results, nullptr).bytes;
+  for (FigureFormat format : {FigureFormat::Png, FigureFormat::Pdf, FigureFormat::Svg}) {
+    DrawFigure(format, FigureKind::Contributions, results, nullptr);
+  }
+  EXPECT_EQ(first, DrawFigure(FigureFormat::Svg, FigureKind::Diversity, results, nullptr).bytes);
+  EXPECT_NE(std::string::npos, first.find("id=\"surface1\""));
+}
+
 // Names up to 90 points wide are drawn whole; a longer one keeps its start
 // and its end, the whole name is the text's title, and the axis says so.
 TEST(Figures, LongNamesAreShortenedInTheMiddleWithTheWholeNameKept) {

@@ -257,10 +257,6 @@ class TestResultsWindow : public QObject {
         mine = QString::fromLatin1(mine).replace(kWritten, "").toLatin1();
         batch = QString::fromLatin1(batch).replace(kWritten, "").toLatin1();
       }
-      // The figures layer numbers an SVG's drawing surface by every surface
-      // the process drew before it (cairo's own count): the same figure has
-      // other bytes after the window has drawn the figures it shows.
-      if (file.endsWith(".svg")) QEXPECT_FAIL("", "an SVG's surface id counts earlier drawings", Continue);
       QVERIFY2(mine == batch, qPrintable(file));
     }
   }

@@ -892,7 +892,7 @@ TEST(Interrupted, AtEverySystemCallEveryFileIsWholeOrAsItWas) {
   reset();
   ASSERT_EQ(0, RunChild(arguments).exitStatus);
   const std::map<std::string, std::string> whole = FilesIn(out.File(""));
-  ASSERT_EQ(5u, whole.size());
+  for (const std::string& path : {report, table, curve, pooled, figure}) ASSERT_TRUE(whole.contains(path)) << path;
   reset();
   const int calls = CountCalls(arguments, out.File(""), "any");
   int completed = 0, interrupted = 0, reportKept = 0;
