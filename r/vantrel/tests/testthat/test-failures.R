@@ -20,7 +20,7 @@ test_that("each failing table gives vantrel-batch's message as an R error", {
 test_that("a matrix that fails is named by its expression in the message", {
   counts <- matrix(c(6, 0, 7, 5, 0, 0, 1, 0, 0, 0, 0, 2, 11, 11, 8), 5, byrow = TRUE,
                    dimnames = list(paste0("p", 1:5), c("a", "b", "c")))
-  expect_error(vantrel(counts, n = 2), "^Floating point division by zero$")
+  expect_error(vantrel(counts, n = 2), 'counts:4: population "p3" holds 1 gene', fixed = TRUE)
   expect_error(vantrel(counts[1:2, ]), "The number of populations must be bigger than 2.", fixed = TRUE)
   counts[2, 3] <- NA
   expect_error(vantrel(counts), 'counts:3:10: "NA" for population "p2", allele "c" is not a count',
