@@ -1,5 +1,7 @@
 #include "analysis/Bootstrap.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,12 +35,33 @@ void EnsureResamplable(const InputTable& table) {
   }
 }
 
-// A whole number below bound without bias: values of the generator below
-// skip = 2^64 mod bound are redrawn, so every remainder is equally likely.
-uint64_t DrawBelow(std::mt19937_64& generator, uint64_t bound, uint64_t skip) {
+__extension__ using Wide = unsigned __int128;
+
+// Remainders of the division by a divisor d > 0, exactly, by
+// multiplications with the divisor's magic number (2^128 - 1) / d + 1
+// instead of a division: Lemire, Kaser & Kurz 2019, "Faster remainder by
+// direct computation", Softw. Pract. Exper. 49:953-970 (the 64-bit form).
+struct Divisor {
+  explicit Divisor(uint64_t divisor) : value(divisor), magic(~Wide{0} / divisor + 1) {}
+  Divisor(uint64_t divisor, const uint64_t (&halves)[2])
+      : value(divisor), magic(static_cast<Wide>(halves[1]) << 64 | halves[0]) {}
+  uint64_t Remainder(uint64_t dividend) const {
+    const Wide fraction = magic * dividend;
+    const Wide low = static_cast<Wide>(static_cast<uint64_t>(fraction)) * value;
+    const Wide high = static_cast<Wide>(static_cast<uint64_t>(fraction >> 64)) * value;
+    return static_cast<uint64_t>((high + (low >> 64)) >> 64);
+  }
+  uint64_t value;
+  Wide magic;
+};
+
+// A whole number below the divisor without bias: values of the generator
+// below skip = 2^64 mod the divisor are redrawn, so every remainder is
+// equally likely.
+uint64_t DrawBelow(std::mt19937_64& generator, const Divisor& bound, uint64_t skip) {
   for (;;) {
     const uint64_t value = generator();
-    if (value >= skip) return value % bound;
+    if (value >= skip) return bound.Remainder(value);
   }
 }
 
@@ -69,6 +92,19 @@ class KeptShelf {
   std::mutex mutex_;
   std::vector<std::unique_ptr<KeptProducts>> free_;
 };
+
+// The replicates make and free the same work arrays again and again: the
+// memory freed is kept in the process for the next instead of going back to
+// the system each time, which costs a page fault for each page of each
+// replicate (a fifth of a replicate's time on a table of 50 x 225). Arrays
+// of 32 MiB and more still come from and go back to the system at once.
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
 
 // The spread of the values that one statistic took over the replicates
 // (sorted), and its interval.
@@ -172,7 +208,8 @@ std::mt19937_64 ReplicateGenerator(uint64_t seed, int32_t replicate) {
 }
 
 uint64_t UniformBelow(std::mt19937_64& generator, uint64_t bound) {
-  return DrawBelow(generator, bound, (0 - bound) % bound);
+  const Divisor divisor(bound);
+  return DrawBelow(generator, divisor, divisor.Remainder(0 - bound));
 }
 
 Resampler::Resampler(const InputTable& table) : table_(table) {
@@ -187,6 +224,9 @@ Resampler::Resampler(const InputTable& table) : table_(table) {
     }
     if (population.genes == 0) continue;
     population.skip = (0 - population.genes) % population.genes;
+    const Divisor divisor(population.genes);
+    population.magic[0] = static_cast<uint64_t>(divisor.magic);
+    population.magic[1] = static_cast<uint64_t>(divisor.magic >> 64);
     if (population.genes > kDrawTableGenes - tabled) continue;
     tabled += population.genes;
     population.alleleOf.reserve(population.genes);
@@ -207,8 +247,9 @@ InputTable Resampler::Draw(std::mt19937_64& generator) const {
   drawn.Counts = Rtens4(table_.Counts.Rows(), table_.Counts.Cols());
   for (int32_t p = 1; p <= table_.NbPop; ++p) {
     const Population& population = populations_[static_cast<std::size_t>(p) - 1];
+    const Divisor divisor(population.genes, population.magic);
     for (uint64_t gene = 0; gene < population.genes; ++gene) {
-      const uint64_t chosen = DrawBelow(generator, population.genes, population.skip);
+      const uint64_t chosen = DrawBelow(generator, divisor, population.skip);
       const auto allele = population.alleleOf.empty()
                               ? std::upper_bound(population.upTo.begin() + 1, population.upTo.end(), chosen) -
                                     population.upTo.begin()
@@ -229,6 +270,7 @@ std::vector<BootstrapSummary> BootstrapEveryKind(const InputTable& table, const 
                                                  const std::vector<IntervalKind>& kinds,
                                                  const BootstrapProgress& progress) {
   const Resampler resampler(table);
+  KeepFreedMemory();
   const std::vector<double> estimates = StatisticsOf(estimate);
   const std::vector<double> accelerations = std::find(kinds.begin(), kinds.end(), IntervalKind::Bca) != kinds.end()
                                                 ? Accelerations(table, estimates)

@@ -89,6 +89,7 @@ class Resampler {
  private:
   struct Population {
     uint64_t genes = 0, skip = 0;      // skip: 2^64 mod genes
+    uint64_t magic[2] = {};            // genes' magic number for remainders (low, high)
     std::vector<int32_t> alleleOf;     // [gene], when built
     std::vector<uint64_t> upTo;        // [a]: genes of alleles 1 .. a
   };
