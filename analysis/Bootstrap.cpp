@@ -13,6 +13,7 @@
 #include "analysis/Parallel.h"
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
+#include "base/MemoryGuard.h"
 #include "base/OutputText.h"
 
 namespace vantrel {
@@ -74,7 +75,7 @@ constexpr uint64_t kDrawTableGenes = uint64_t{1} << 25;
 class KeptShelf {
  public:
   // Products kept at most in all the sets together.
-  static constexpr int64_t kBudget = int64_t{1} << 25;
+  static constexpr int64_t kBudget = int64_t{1} << 23;
 
   std::unique_ptr<KeptProducts> Take() {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -92,6 +93,23 @@ class KeptShelf {
   std::mutex mutex_;
   std::vector<std::unique_ptr<KeptProducts>> free_;
 };
+
+// Refuses at once a bootstrap whose values cannot be kept: every statistic's
+// value in every replicate is kept (twice: by replicate, then by statistic
+// for its interval), beside the draw tables, the products kept between
+// replicates at their largest, and one replicate's table and run at a time
+// on each worker.
+void EnsureBootstrapFits(const InputTable& table, const BootstrapOptions& options, int64_t keptProducts) {
+  const long double values =
+      (static_cast<long double>(table.NbPop) * kPopulationStatistics.size() + kTotalStatistics.size()) *
+      options.replicates * sizeof(double) * 2;
+  const long double shared = static_cast<long double>(kDrawTableGenes) * sizeof(int32_t) +
+                             static_cast<long double>(keptProducts) * sizeof(double);
+  const long double replicate = (table.NbAll + 1.0L) * (table.NbPop + 1.0L) * sizeof(double) +
+                                RunNeed(table.NbAll, table.NbPop, 1, Engine::Fast);
+  EnsureMemoryFor(values + shared + replicate * WorkerThreads(), table.NbAll, table.NbPop,
+                  std::to_string(options.replicates) + " bootstrap replicates");
+}
 
 // The replicates make and free the same work arrays again and again: the
 // memory freed is kept in the process for the next instead of going back to
@@ -270,6 +288,7 @@ std::vector<BootstrapSummary> BootstrapEveryKind(const InputTable& table, const 
                                                  const std::vector<IntervalKind>& kinds,
                                                  const BootstrapProgress& progress) {
   const Resampler resampler(table);
+  EnsureBootstrapFits(table, options, KeptShelf::kBudget);
   KeepFreedMemory();
   const std::vector<double> estimates = StatisticsOf(estimate);
   const std::vector<double> accelerations = std::find(kinds.begin(), kinds.end(), IntervalKind::Bca) != kinds.end()

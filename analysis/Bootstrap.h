@@ -31,7 +31,7 @@ struct BootstrapOptions {
   int32_t replicates = 1000;
   uint64_t seed = 1;
   double level = 0.95;  // of the intervals
-  IntervalKind interval = IntervalKind::Percentile;
+  IntervalKind interval = IntervalKind::Centred;  // the kind that held its level best (docs/intervals.md)
 };
 
 // The spread of one statistic over the replicates that succeeded: the
@@ -60,7 +60,9 @@ using BootstrapProgress = std::function<void(int32_t done)>;
 // The bootstrap of `table`, whose run gave `estimate`. BCa intervals take
 // their acceleration from one more run for each allele present in each
 // population, the table with one gene of it added (docs/intervals.md).
-// Raises EArgument when a count is not a whole number of 0 or more.
+// Raises EArgument when a count is not a whole number of 0 or more, and
+// EOutOfMemory at once, before any replicate, when the replicates' values
+// would not fit in the machine's memory.
 BootstrapSummary Bootstrap(const InputTable& table, const Results& estimate, const BootstrapOptions& options,
                            const BootstrapProgress& progress = {});
 // The same replicates summarised with each of these kinds of interval in

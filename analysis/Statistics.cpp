@@ -25,7 +25,7 @@ const std::array<PopulationStatistic, 15> kPopulationStatistics = {
     VANTREL_PER_POPULATION(NAll),
     VANTREL_PER_POPULATION(Hk),
     VANTREL_PER_POPULATION(VarHk),
-    PopulationStatistic{"seHk",
+    PopulationStatistic{"Hk_se",
                         [](const Results& r, int32_t p) {
                           if (r.VarHk[p] < 0) throw EInvalidOp();
                           return std::sqrt(r.VarHk[p]);  // correctly rounded: rounded once

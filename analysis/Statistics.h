@@ -1,6 +1,6 @@
 // The statistics that the machine-readable outputs give, under the names
 // they use there: the totals and the per-population values of a run, each
-// read from the results (seHk, the square root of VarHk, is the only one
+// read from the results (Hk_se, the square root of VarHk, is the only one
 // formed here, rounded once to double; a negative VarHk raises EInvalidOp,
 // as in the report). The exports and the intervals walk
 // these two lists, so both always cover the same statistics.

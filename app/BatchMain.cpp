@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BatchProgress.h"
+#include "StopOnSignals.h"
 #include "base/Errors.h"
 #include "base/Shown.h"
 #include "base/Version.h"
@@ -82,7 +83,7 @@ constexpr const char* kOptionsText =
     "  --interval percentile|basic|centred|bca\n"
     "                  the kind of the bootstrap intervals: percentile, basic,\n"
     "                  centred (basic about the replicates' mean), or\n"
-    "                  bias-corrected and accelerated (percentile when not given)\n"
+    "                  bias-corrected and accelerated (centred when not given)\n"
     "  --seed S        the bootstrap's seed, a whole number (1 when not given): the\n"
     "                  same seed gives the same files on any machine\n"
     "  --level L       the level of the bootstrap intervals, between 0 and 1\n"
@@ -383,6 +384,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (arguments.recover) return Recover(arguments.output);
+  const vantrel::StopOnSignals stopOnSignals;
   std::optional<vantrel::BatchProgress> progress;
   if (arguments.bootstrap) {
     progress.emplace(arguments.quiet || !isatty(STDERR_FILENO) ? nullptr : &std::cerr,

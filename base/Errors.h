@@ -139,10 +139,12 @@ class EPathClash : public Exception {
   RunOutcome Outcome() const override { return RunOutcome::WrongArguments; }
 };
 
-// The user stopped a long computation (Ctrl-C) before anything was written.
+// The user stopped the run (Ctrl-C) at a point where every file is whole or
+// as it was; `written` says which files the run had written by then.
 class EInterrupted : public Exception {
  public:
-  EInterrupted() : Exception("Interrupted: nothing was written") {}
+  explicit EInterrupted(const std::string& written = "nothing was written")
+      : Exception("Interrupted: " + written) {}
   RunOutcome Outcome() const override { return RunOutcome::Interrupted; }
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vantrel {
 
@@ -12,9 +13,9 @@ namespace vantrel {
 long double MachineMemory();
 
 // Raises EOutOfMemory when bytes exceed the machine's physical memory; the
-// message names the table's sizes. Negative sizes below -1 cannot be
-// allocated at all.
-void EnsureMemoryFor(long double bytes, int32_t nbAll, int32_t nbPop);
+// message names the work, when given ("1000 bootstrap replicates"), and the
+// table's sizes. Negative sizes below -1 cannot be allocated at all.
+void EnsureMemoryFor(long double bytes, int32_t nbAll, int32_t nbPop, const std::string& work = "");
 
 // The table of counts itself, as a reader allocates it.
 void EnsureTableFits(int32_t nbAll, int32_t nbPop);

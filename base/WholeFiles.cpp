@@ -15,6 +15,7 @@
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
 #include "base/Shown.h"
+#include "base/StopRequest.h"
 
 namespace vantrel {
 namespace {
@@ -65,6 +66,9 @@ class PendingFile {
       keptMode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
       RaiseErrno(shown_, errno);
+    } else if (::lstat(target_.c_str(), &info) == 0) {
+      // A symbolic link to a missing file: the file would be made wherever it points.
+      Raise(shown_, "a symbolic link to a missing file");
     }
 
     const std::size_t slash = target_.rfind('/');
@@ -105,6 +109,8 @@ void WriteFilesWhole(const std::vector<FileText>& files) {
   std::vector<PendingFile> pending;
   pending.reserve(files.size());
   for (const FileText& file : files) pending.emplace_back(file);
+  // A stop asked for by now leaves every file as it was.
+  HonourStopRequest();
   for (PendingFile& file : pending) file.Commit();
 }
 

@@ -19,7 +19,8 @@ struct FileText {
 };
 
 // Writes every file whole. An existing file keeps its permissions and is
-// replaced; a symbolic link is followed and its target replaced. A name that
+// replaced; a symbolic link is followed and its target replaced (a link to a
+// missing file is refused). A name that
 // stands for anything but a regular file (a folder, a device, a FIFO) is
 // refused. On any failure every temporary file is removed, no file has been
 // changed, and EInOutError is raised naming the file and the cause.

@@ -22,6 +22,7 @@
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
 #include "base/Shown.h"
+#include "base/StopRequest.h"
 #include "base/TextMarks.h"
 
 namespace vantrel {
@@ -114,6 +115,7 @@ void LockWaiting(int fd, const std::string& path, Notices& notices) {
                        ": another program holds it locked");
       }
     }
+    HonourStopRequest();
     if (Clock::now() >= notices.deadline) {
       Raise("Cannot lock the output file", path,
             "another program kept it locked for " + std::to_string(kLockWaitSeconds) + " seconds");
@@ -461,17 +463,19 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
   }
   // From here on the journal puts the file back, whenever this run stops.
   // On a failure it is put back at once from the same record in memory.
-  auto fail = [&](const std::string& what, const std::string& name, int code) {
-    const bool back = Restore(held.Get(), journal);
-    const int backCode = errno;
-    if (back) {
-      if (created && NamesTheFile(path, held.Get()) && ::unlink(path.c_str()) == 0) {
-        SyncFolder(Folder(path));
-      }
-      // A journal that stays puts back what is already back: harmless.
-      if (journaled && ::unlink(journalPath.c_str()) == 0) SyncFolder(folder);
-      Raise(what, name, Cause(code));
+  // Puts the file back; 0, or the cause of the failure to.
+  auto putBack = [&]() -> int {
+    if (!Restore(held.Get(), journal)) return errno;
+    if (created && NamesTheFile(path, held.Get()) && ::unlink(path.c_str()) == 0) {
+      SyncFolder(Folder(path));
     }
+    // A journal that stays puts back what is already back: harmless.
+    if (journaled && ::unlink(journalPath.c_str()) == 0) SyncFolder(folder);
+    return 0;
+  };
+  auto fail = [&](const std::string& what, const std::string& name, int code) {
+    const int backCode = putBack();
+    if (backCode == 0) Raise(what, name, Cause(code));
     const bool journalKept = journaled && ::access(journalPath.c_str(), F_OK) == 0;
     Raise(what, name,
           Cause(code) + "; putting the file back failed too (" + Cause(backCode) + ")" +
@@ -490,6 +494,12 @@ void AppendLocked(const std::string& path, FileDescriptor& held, const std::stri
           writer.Close())) {
       fail("Cannot write the output file", path, errno);
     }
+  }
+  // A stop asked for while the report was written takes it back.
+  if (StopRequested()) {
+    const int backCode = putBack();
+    if (backCode == 0) throw EInterrupted();
+    fail("Cannot write the output file", path, backCode);
   }
   // The report is durable: removing the journal commits it.
   if (!journaled) return;

@@ -1,113 +1,77 @@
 #include "report/TableExport.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "base/Errors.h"
+#include "base/OutputText.h"
 #include "base/Shown.h"
 #include "base/Version.h"
-#include "analysis/Statistics.h"
-#include "base/OutputText.h"
 
 namespace vantrel {
 namespace {
 
-// A value's name in the table files and its text.
-using NamedValues = std::vector<std::pair<std::string_view, std::string>>;
-
-// A value that may be undefined (an interval with too few replicates).
-std::string JsonNumber(double value) { return std::isnan(value) ? "null" : ShortestText(value); }
-std::string CellNumber(double value) { return std::isnan(value) ? "" : ShortestText(value); }
-
-// The totals, in the order of the report.
-NamedValues Totals(const Results& r) {
-  NamedValues values;
-  for (const TotalStatistic& statistic : kTotalStatistics) {
-    values.emplace_back(statistic.name, ShortestText(statistic.of(r)));
-  }
-  return values;
+// A cell as JSON: a number, true or false, a string, or null.
+std::string JsonCell(const Cell& cell) {
+  return std::visit(
+      [](const auto& value) -> std::string {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
+        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
+        if constexpr (std::is_same_v<T, std::string>) return JsonString(value);
+        if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
+        if constexpr (std::is_same_v<T, MissingValue>) return "null";
+      },
+      cell.value());
 }
 
-// One population's values, in the order of the report's columns.
-NamedValues PopulationValues(const Results& r, int32_t p) {
-  NamedValues values;
-  for (const PopulationStatistic& statistic : kPopulationStatistics) {
-    values.emplace_back(statistic.name, ShortestText(statistic.of(r, p)));
-  }
-  return values;
+// A cell of a delimited file: TRUE or FALSE as R writes them, a text as a
+// name is written (NameCell), a missing value as an empty field.
+std::string DelimitedCell(const Cell& cell) {
+  return std::visit(
+      [](const auto& value) -> std::string {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
+        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
+        if constexpr (std::is_same_v<T, std::string>) return NameCell(value);
+        if constexpr (std::is_same_v<T, bool>) return value ? "TRUE" : "FALSE";
+        if constexpr (std::is_same_v<T, MissingValue>) return "";
+      },
+      cell.value());
 }
 
-// The jackknife of a total, if it has one.
-const JackknifeStatistic* JackknifeOf(const ExportContext& context, std::string_view name) {
-  if (!context.jackknife) return nullptr;
-  for (const JackknifeStatistic& statistic : *context.jackknife) {
-    if (name == statistic.name) return &statistic;
-  }
-  return nullptr;
-}
-
-std::string IntervalJson(const BootstrapInterval& interval) {
-  return "{\"se\": " + JsonNumber(interval.se) + ", \"lo\": " + JsonNumber(interval.lo) +
-         ", \"hi\": " + JsonNumber(interval.hi) + "}";
-}
-
-std::string JackknifeJson(const JackknifeTotals& totals) {
-  std::string text = "{\"totals\": {";
-  for (std::size_t i = 0; i < totals.size(); ++i) {
-    const JackknifeStatistic& statistic = totals[i];
-    text += (i ? ",\n      " : "\n      ") + JsonString(statistic.name) + ": {\"se\": " +
-            ShortestText(statistic.se) + ", \"bias\": " + ShortestText(statistic.bias) +
-            ", \"values\": [";
-    for (std::size_t p = 0; p < statistic.without.size(); ++p) {
-      text += (p ? ", " : "") + ShortestText(statistic.without[p]);
+// The rows of a table as JSON objects, one a line, in an array.
+std::string JsonRows(const ResultTable& table) {
+  std::string text = "[";
+  for (std::size_t row = 0; row < table.Rows(); ++row) {
+    text += row == 0 ? "\n    {" : ",\n    {";
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      const Column& column = table.columns[c];
+      text += (c ? ", " : "") + JsonString(column.name) + ": " + JsonCell(column.cells[row]);
     }
-    text += "]}";
+    text += "}";
   }
-  return text + "\n    }}";
+  return text + (table.Rows() ? "\n  ]" : "]");
 }
 
+// The settings and the failed replicates of a bootstrap.
 std::string BootstrapJson(const BootstrapSummary& summary) {
   std::string text = "{\"replicates\": " + std::to_string(summary.options.replicates) +
                      ", \"seed\": " + std::to_string(summary.options.seed) +
                      ", \"level\": " + ShortestText(summary.options.level) +
-                     ", \"failed\": " + std::to_string(summary.failed) + ", \"failures\": {";
+                     ", \"interval\": " + JsonString(NameOf(summary.options.interval)) +
+                     ", \"failed\": " + std::to_string(summary.failed) +
+                     ", \"replicates_used\": " + std::to_string(summary.options.replicates - summary.failed) +
+                     ", \"failures\": {";
   bool first = true;
   for (const auto& [kind, count] : summary.failures) {
     text += (first ? "" : ", ") + JsonString(kind) + ": " + std::to_string(count);
     first = false;
   }
-  text += "},\n    \"totals\": {";
-  for (std::size_t i = 0; i < kTotalStatistics.size(); ++i) {
-    text += (i ? ", " : "") + JsonString(kTotalStatistics[i].name) + ": " +
-            IntervalJson(summary.totals[i]);
-  }
-  text += "},\n    \"populations\": [";
-  for (std::size_t p = 0; p < summary.populations.size(); ++p) {
-    text += p ? ",\n      {" : "\n      {";
-    for (std::size_t i = 0; i < kPopulationStatistics.size(); ++i) {
-      text += (i ? ", " : "") + JsonString(kPopulationStatistics[i].name) + ": " +
-              IntervalJson(summary.populations[p][i]);
-    }
-    text += "}";
-  }
-  return text + "\n    ]}";
-}
-
-// The cells of an interval beside a value in a delimited file.
-void AddIntervalCells(std::vector<std::string>& fields, const BootstrapInterval& interval) {
-  for (double value : {interval.se, interval.lo, interval.hi}) fields.push_back(CellNumber(value));
-}
-
-// A JSON object on one line: {"name": value, ...}, after any leading members.
-std::string JsonObject(std::string members, const NamedValues& values) {
-  for (const auto& [name, text] : values) {
-    if (!members.empty()) members += ", ";
-    members += JsonString(name) + ": " + text;
-  }
-  return "{" + members + "}";
+  return text + "}}";
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
@@ -154,102 +118,49 @@ std::vector<std::string> ExportFileNames(const std::string& path, const std::str
 
 std::string TotalsPath(const std::string& path) { return BesidePath(path, ".totals"); }
 
-std::string JsonText(const Results& results, const ExportContext& context) {
+std::string JsonText(const RunProducts& products) {
+  const ResultTables tables = ResultTablesOf(products);
   std::string text = "{\n";
   text += "  \"vantrel\": " + JsonString(kVersion) + ",\n";
-  text += "  \"input\": " + JsonString(context.inputName) + ",\n";
-  text += "  \"rarefaction_size\": " + std::to_string(results.RarefactionSize) + ",\n";
-  text += "  \"totals\": " + JsonObject("", Totals(results)) + ",\n";
-  text += "  \"populations\": [";
-  for (int32_t p = 1; p <= results.NbPop; ++p) {
-    text += p == 1 ? "\n    " : ",\n    ";
-    NamedValues values = PopulationValues(results, p);
-    if (context.curve) {
-      // The curve's values at n, where it reaches n.
-      const int32_t n = results.RarefactionSize;
-      const PopulationCurve& curve = context.curve->Populations[p];
-      auto atN = [&](const CurveValues& series) {
-        return n >= 1 && n <= context.curve->LargestSize && series[n] ? ShortestText(*series[n]) : "null";
-      };
-      values.emplace_back("sePb", atN(curve.SePb));
-      values.emplace_back("private", atN(curve.Private));
-    }
-    text += JsonObject("\"name\": " + JsonString(results.PopulationNames[p]), values);
-  }
-  text += results.NbPop > 0 ? "\n  ],\n" : "],\n";
-  if (context.jackknife) text += "  \"jackknife\": " + JackknifeJson(*context.jackknife) + ",\n";
-  if (context.bootstrap) text += "  \"bootstrap\": " + BootstrapJson(*context.bootstrap) + ",\n";
+  text += "  \"input\": " + JsonString(products.inputName) + ",\n";
+  text += "  \"rarefaction_size\": " + std::to_string(products.results.RarefactionSize) + ",\n";
+  text += "  \"populations\": " + JsonRows(tables.populations) + ",\n";
+  text += "  \"totals\": " + JsonRows(tables.totals) + ",\n";
+  if (products.bootstrap) text += "  \"bootstrap\": " + BootstrapJson(*products.bootstrap) + ",\n";
   text += "  \"warnings\": [";
-  for (std::size_t i = 0; i < context.warnings.size(); ++i) {
+  for (std::size_t i = 0; i < products.warnings.size(); ++i) {
     text += i == 0 ? "\n    " : ",\n    ";
-    text += JsonString(context.warnings[i]);
+    text += JsonString(products.warnings[i]);
   }
-  text += context.warnings.empty() ? "]\n" : "\n  ]\n";
+  text += products.warnings.empty() ? "]\n" : "\n  ]\n";
   return text + "}\n";
 }
 
-std::string PopulationTableText(const Results& results, char separator,
-                                const ExportContext& context) {
-  const BootstrapSummary* bootstrap = context.bootstrap;
-  std::vector<std::string> header = {"name"};
-  for (const PopulationStatistic& statistic : kPopulationStatistics) {
-    header.emplace_back(statistic.name);
-    if (bootstrap) {
-      for (const char* part : {"_se_boot", "_lo_boot", "_hi_boot"}) {
-        header.push_back(std::string(statistic.name) + part);
-      }
-    }
-  }
-  std::string text = DelimitedRow(header, separator);
-  for (int32_t p = 1; p <= results.NbPop; ++p) {
-    std::vector<std::string> fields = {NameCell(results.PopulationNames[p])};
-    std::size_t i = 0;
-    for (const auto& value : PopulationValues(results, p)) {
-      fields.push_back(value.second);
-      if (bootstrap) AddIntervalCells(fields, bootstrap->populations[p - 1][i++]);
-    }
+std::string DelimitedText(const ResultTable& table, char separator) {
+  std::vector<std::string> fields;
+  for (const Column& column : table.columns) fields.push_back(column.name);
+  std::string text = DelimitedRow(fields, separator);
+  for (std::size_t row = 0; row < table.Rows(); ++row) {
+    fields.clear();
+    for (const Column& column : table.columns) fields.push_back(DelimitedCell(column.cells[row]));
     text += DelimitedRow(fields, separator);
   }
   return text;
 }
 
-std::string TotalsTableText(const Results& results, char separator, const ExportContext& context) {
-  std::vector<std::string> header = {"statistic", "value"};
-  if (context.jackknife) header.insert(header.end(), {"se_jackknife", "bias_jackknife"});
-  if (context.bootstrap) header.insert(header.end(), {"se_boot", "lo_boot", "hi_boot"});
-  std::string text = DelimitedRow(header, separator);
-  std::vector<std::string> size = {"rarefaction_size", std::to_string(results.RarefactionSize)};
-  size.resize(header.size());
-  text += DelimitedRow(size, separator);
-  std::size_t i = 0;
-  for (const auto& [name, value] : Totals(results)) {
-    std::vector<std::string> fields = {std::string(name), value};
-    if (context.jackknife) {
-      const JackknifeStatistic* jackknife = JackknifeOf(context, name);
-      fields.push_back(jackknife ? ShortestText(jackknife->se) : "");
-      fields.push_back(jackknife ? ShortestText(jackknife->bias) : "");
-    }
-    if (context.bootstrap) AddIntervalCells(fields, context.bootstrap->totals[i]);
-    ++i;
-    text += DelimitedRow(fields, separator);
-  }
-  return text;
-}
-
-std::vector<FileText> TableFiles(const Results& results, const std::string& path,
-                                 const ExportContext& context) {
+std::vector<FileText> TableFiles(const RunProducts& products, const std::string& path) {
   const TableFileFormat format = RequiredTableFileFormat(path, "table");
-  if (format == TableFileFormat::Json) return {{path, JsonText(results, context)}};
+  if (format == TableFileFormat::Json) return {{path, JsonText(products)}};
   const char separator = SeparatorOf(format);
-  return {{path, PopulationTableText(results, separator, context)},
-          {TotalsPath(path), TotalsTableText(results, separator, context)}};
+  const ResultTables tables = ResultTablesOf(products);
+  return {{path, DelimitedText(tables.populations, separator)},
+          {TotalsPath(path), DelimitedText(tables.totals, separator)}};
 }
 
-void WriteTableFiles(const Results& results, const std::vector<std::string>& paths,
-                     const ExportContext& context) {
+void WriteTableFiles(const RunProducts& products, const std::vector<std::string>& paths) {
   std::vector<FileText> files;
   for (const std::string& path : paths) {
-    for (FileText& file : TableFiles(results, path, context)) files.push_back(std::move(file));
+    for (FileText& file : TableFiles(products, path)) files.push_back(std::move(file));
   }
   WriteFilesWhole(files);
 }
@@ -267,10 +178,7 @@ std::vector<std::string> TableOutput::Paths() const {
 }
 
 void TableOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
-  WriteTableFiles(products.results, paths_,
-                  {products.inputName, products.warnings, products.jackknife ? &*products.jackknife : nullptr,
-                   products.bootstrap ? &*products.bootstrap : nullptr,
-                   products.curve ? &*products.curve : nullptr});
+  WriteTableFiles(products, paths_);
 }
 
 }  // namespace vantrel

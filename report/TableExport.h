@@ -1,7 +1,8 @@
-// The table files of a run: every value of the report as the double the run
-// stored, in the shortest decimal text that reads back to that double, as
-// JSON or as tab- or comma-separated tables (docs/table-export.md). A table
-// file is written after the report and never changes it. Reads Results only.
+// The table files of a run: the tables of report/ResultTables.h, every value
+// of the report as the double the run stored, in the shortest decimal text
+// that reads back to that double, as JSON or as tab- or comma-separated
+// tables (docs/table-export.md). A table file is written after the report
+// and never changes it.
 #pragma once
 
 #include <optional>
@@ -10,11 +11,9 @@
 #include <vector>
 
 #include "analysis/Bootstrap.h"
-#include "analysis/Jackknife.h"
 #include "analysis/Output.h"
-#include "analysis/Results.h"
-#include "base/CurveValues.h"
 #include "base/WholeFiles.h"
+#include "report/ResultTables.h"
 
 namespace vantrel {
 
@@ -45,36 +44,21 @@ std::vector<std::string> ExportFileNames(const std::string& path, const std::str
 // its extension ("out.tsv" -> "out.totals.tsv").
 std::string TotalsPath(const std::string& path);
 
-// What a table file says about the run besides the results: the input file's
-// name as given, the warnings of the read and the run, the jackknife and
-// bootstrap intervals when they were asked for, and the rarefaction curve
-// at n, whose standard error of Pb and private richness the JSON file gives
-// for each population as "sePb" and "private" (null where undefined).
-struct ExportContext {
-  std::string inputName;
-  std::vector<std::string> warnings;
-  const JackknifeTotals* jackknife = nullptr;
-  const BootstrapSummary* bootstrap = nullptr;
-  const RarefactionCurve* curve = nullptr;
-};
-
-// The texts of the formats. Each raises EInvalidOp for a negative VarHk
-// (whose square root is exported), as the report does.
-std::string JsonText(const Results& results, const ExportContext& context);
-std::string PopulationTableText(const Results& results, char separator,
-                                const ExportContext& context = {});
-std::string TotalsTableText(const Results& results, char separator,
-                            const ExportContext& context = {});
+// The texts of the formats, each rendering the tables of ResultTablesOf
+// (report/ResultTables.h): the JSON document (the run, the rows of both
+// tables as flat objects, the bootstrap's settings, the warnings) and one
+// table as tab- or comma-separated rows. Each raises EInvalidOp for a
+// negative VarHk (whose square root is exported), as the report does.
+std::string JsonText(const RunProducts& products);
+std::string DelimitedText(const ResultTable& table, char separator);
 
 // The files that one table file name stands for: the JSON file, or the
 // population table and the totals table. Raises EInOutError for a name
 // without a table file extension.
-std::vector<FileText> TableFiles(const Results& results, const std::string& path,
-                                 const ExportContext& context);
+std::vector<FileText> TableFiles(const RunProducts& products, const std::string& path);
 
 // Writes the table files of every name, all whole or none (base/WholeFiles.h).
-void WriteTableFiles(const Results& results, const std::vector<std::string>& paths,
-                     const ExportContext& context);
+void WriteTableFiles(const RunProducts& products, const std::vector<std::string>& paths);
 
 // The table files as an output of a run: every name's files, all whole or
 // none, with the rarefaction curve's values at n and, as asked, the

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -50,6 +52,15 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{0, 0, *name};
 }
 
+// Whether path is a symbolic link to nothing. Writing through it would make
+// a file wherever the link points, which another output or another user may
+// have chosen; every output refuses it.
+bool IsDanglingLink(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0 &&
+         errno == ENOENT;
+}
+
 struct Use {
   std::string what;  // "the input", "the report", ...
   std::string path;
@@ -62,6 +73,9 @@ struct Use {
 void CheckPathClashes(const RunRequest& request) {
   std::vector<Use> uses;
   auto add = [&uses](const std::string& what, const std::string& path, bool appends, bool input) {
+    if (!input && !appends && IsDanglingLink(path)) {
+      throw EInOutError(CannotText("write", path, "a symbolic link to a missing file; nothing was written"));
+    }
     const std::optional<FileIdentity> identity = IdentityOf(path);
     if (!identity) return;
     for (const Use& earlier : uses) {

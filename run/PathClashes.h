@@ -14,7 +14,9 @@ namespace vantrel {
 // An existing file is known by its device and inode, a file still to be made
 // by the absolute path of its folder and its name. Terminals, pipes and
 // devices are left out: what is written to them replaces nothing stored (so
-// "-" as the input and "/dev/stdout" as the report go together).
+// "-" as the input and "/dev/stdout" as the report go together). The name of
+// a file written whole that is a symbolic link to a missing file raises
+// EInOutError (the report, written first, refuses such a link itself).
 void CheckPathClashes(const RunRequest& request);
 
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 
 #include "analysis/ComputeProducts.h"
 #include "analysis/Parallel.h"
+#include "base/Shown.h"
+#include "base/StopRequest.h"
 #include "input/TableReader.h"
 #include "run/PathClashes.h"
 
@@ -57,6 +59,7 @@ RunResult RunCommand::Run(const RunRequest& request) {
     InputTable table = ReadTable(request.inputPath, request.readOptions);
     for (const std::string& notice : table.Notices) ui_.ShowNotice(notice);
     for (const std::string& warning : table.Warnings) ui_.ShowWarning(warning);
+    HonourStopRequest();
     ui_.ClearStatusText();
     const int32_t replicates = needs.bootstrap ? needs.bootstrap->replicates : 0;
     RunProducts products =
@@ -66,7 +69,17 @@ RunResult RunCommand::Run(const RunRequest& request) {
     products.inputName = request.inputPath;
     const OutputNotes notes{[this](const std::string& line) { ui_.ShowWait(line); },
                             [this](const std::string& warning) { ui_.ShowWarning(warning); }};
-    for (const auto& output : request.outputs) output->Write(products, notes);
+    std::string written;  // the files written so far, for a stop
+    for (const auto& output : request.outputs) {
+      try {
+        HonourStopRequest();
+        output->Write(products, notes);
+      } catch (const EInterrupted&) {
+        if (written.empty()) throw;
+        throw EInterrupted(written + " written whole before the stop, nothing after");
+      }
+      for (const std::string& path : output->Paths()) written += (written.empty() ? "" : ", ") + ShownPath(path);
+    }
   } catch (const std::bad_alloc&) {
     // The allocator's own text says little: the documented message instead.
     return Fail(EOutOfMemory("Out of memory"));

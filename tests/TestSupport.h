@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/AnalysisData.h"
+#include "analysis/ComputeProducts.h"
 #include "report/Report.h"
 #include "run/RunCommand.h"
 
@@ -133,6 +134,15 @@ std::string InputFileText(int32_t nbAll, int32_t nbPop, int32_t rarefactionSize,
 // rarefied to 2 genes; and the same table as a native file's text.
 inline const std::string kThreeByThreeText = "3 3 2\r\n2 1 1\r\n0 3 1\r\n1 1 0\r\n";
 inline InputTable ThreeByThree() { return TableData({{2, 0, 1}, {1, 3, 1}, {1, 1, 0}}, 2); }
+
+// The products of a run of a table as the table files get them (the
+// rarefaction curve at n, and as asked the intervals), read from inputName.
+inline RunProducts TableProducts(const InputTable& table, const std::string& inputName = "in.txt",
+                                 OutputNeeds needs = {CurveExtent::AtRarefactionSize, false, {}}) {
+  RunProducts products = ComputeProducts(InputTable(table), inputName, needs);
+  products.inputName = inputName;
+  return products;
+}
 
 // Three populations of two alleles: (5, 5), (10, 0) and (0, 10).
 inline InputTable ThreePopulationsTwoAlleles() { return TableData({{5, 10, 0}, {5, 0, 10}}, 2); }

@@ -14,6 +14,7 @@
 //                        MODE  once: the next call fails;
 //                              always: it and every later one fail;
 //                              kill: SIGKILL before it;
+//                              interrupt: SIGINT (Ctrl-C) before it, once;
 //                              tear: a pwrite writes half its bytes, then SIGKILL;
 //                              delay: every call from there on sleeps first
 //   VANTREL_FAULT_ERRNO  the error code (EIO when absent)
@@ -40,7 +41,7 @@ namespace {
 struct Rule {
   char call[16] = "";
   long skip = 0;
-  char mode[8] = "";
+  char mode[16] = "";
   long seen = 0;
   bool fired = false;
 };
@@ -67,7 +68,7 @@ void Load() {
     const char* at = list;
     while (*at != '\0' && config.ruleCount < 4) {
       Rule& rule = config.rules[config.ruleCount++];
-      std::sscanf(at, "%15[^:]:%ld:%7[^,]", rule.call, &rule.skip, rule.mode);
+      std::sscanf(at, "%15[^:]:%ld:%15[^,]", rule.call, &rule.skip, rule.mode);
       const char* comma = std::strchr(at, ',');
       if (comma == nullptr) break;
       at = comma + 1;
@@ -114,6 +115,7 @@ Action Fault(const char* name, bool concerned) {
     const long index = rule.seen++;
     if (index < rule.skip) continue;
     if (Same(rule.mode, "kill") && index == rule.skip) ::kill(::getpid(), SIGKILL);
+    if (Same(rule.mode, "interrupt") && index == rule.skip) ::kill(::getpid(), SIGINT);
     if (Same(rule.mode, "tear") && index == rule.skip) return Action::Tear;
     if (Same(rule.mode, "delay")) {
       const timespec pause{config.delayMs / 1000, (config.delayMs % 1000) * 1000000};

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <random>
 
 #include "TestSupport.h"
 #include "analysis/AnalysisData.h"
@@ -60,7 +61,7 @@ TEST(Bootstrap, TheSameSeedGivesTheSameNumbersOnEveryMachine) {
   // recorded once, hold for any build of this version: a change to either
   // would change every user's intervals.
   EXPECT_EQ(912968294524876079u, ReplicateGenerator(42, 1)());
-  const BootstrapSummary summary = BootstrapOf(kFourPopulations, {40, 20261216, 0.95});
+  const BootstrapSummary summary = BootstrapOf(kFourPopulations, {40, 20261216, 0.95, IntervalKind::Percentile});
   EXPECT_EQ(0.048716194739726347, summary.totals[5].se);  // hS
   EXPECT_EQ(0.57359834201745974, summary.totals[5].lo);
   EXPECT_EQ(0.73665604003839302, summary.totals[5].hi);
@@ -127,6 +128,57 @@ TEST(Bootstrap, UniformDrawsCoverTheRangeEvenly) {
   EXPECT_EQ(0u, UniformBelow(generator, 1));
 }
 
+// A table shaped like a forest census: 50 sites of 340 to 601 trees of 225
+// species, a few common almost everywhere and most rare and local,
+// rarefied to the smallest site.
+InputTable CensusShapedTable() {
+  std::mt19937_64 random(50);
+  InputTable table;
+  table.NbAll = 225;
+  table.NbPop = 50;
+  table.RarefactionSize = 340;
+  table.Counts = Rtens4(226, 51);
+  std::vector<uint64_t> weights(225);
+  for (int32_t p = 1; p <= 50; ++p) {
+    uint64_t total = 0;
+    for (int32_t a = 1; a <= 225; ++a) {
+      const bool present = UniformBelow(random, 1000) < static_cast<uint64_t>(8000 / std::sqrt(a));
+      weights[a - 1] = present ? 1000000 / static_cast<uint64_t>(a) * (1 + UniformBelow(random, 4)) : 0;
+      total += weights[a - 1];
+    }
+    const uint64_t trees = p == 1 ? 340 : 340 + UniformBelow(random, 262);
+    for (uint64_t tree = 0; tree < trees; ++tree) {
+      uint64_t chosen = UniformBelow(random, total);
+      int32_t a = 0;
+      while (chosen >= weights[a]) chosen -= weights[a++];
+      table.Counts[a + 1][p] += 1;
+    }
+  }
+  return table;
+}
+
+TEST(Bootstrap, EverySiteOfACensusShapedTableLiesInsideItsDefaultIntervals) {
+  // The percentile interval of rarefied richness lies below the estimate at
+  // every site of such a table (a resample loses rare species); the default
+  // kind holds the estimate for every statistic of every site.
+  const InputTable table = CensusShapedTable();
+  const Results estimate = RunAnalysis(table);
+  const BootstrapSummary summary = Bootstrap(table, estimate, BootstrapOptions{200, 7, 0.95});
+  EXPECT_EQ(IntervalKind::Centred, summary.options.interval);
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    for (std::size_t s = 0; s < kPopulationStatistics.size(); ++s) {
+      EXPECT_TRUE(summary.populations[p - 1][s].inside) << "site " << p << ", " << kPopulationStatistics[s].name;
+    }
+  }
+  for (std::size_t s = 0; s < kTotalStatistics.size(); ++s) {
+    EXPECT_TRUE(summary.totals[s].inside) << kTotalStatistics[s].name;
+  }
+  const BootstrapSummary percentile = Bootstrap(table, estimate, {200, 7, 0.95, IntervalKind::Percentile});
+  int pbInside = 0;
+  for (int32_t p = 1; p <= table.NbPop; ++p) pbInside += percentile.populations[p - 1][5].inside;  // Pb
+  EXPECT_EQ(0, pbInside);
+}
+
 TEST(Bootstrap, FailedReplicatesAreCountedByKindAndLeftOut) {
   // Two genes of two alleles in each population: about one draw in 32 gives
   // every population the same single allele, whose pooled richness is 1.
@@ -151,6 +203,29 @@ TEST(Bootstrap, NoValueWhereEveryReplicateFails) {
   EXPECT_TRUE(std::isnan(summary.totals[5].se));
   EXPECT_TRUE(std::isnan(summary.totals[5].lo));
   EXPECT_FALSE(summary.totals[5].inside);
+}
+
+// Ten million replicates of a thousand populations keep about two terabytes of
+// values: refused before the first replicate, not after hours.
+TEST(Bootstrap, RefusesAtOnceWhatTheMachineCannotHold) {
+  InputTable table;
+  table.NbAll = 2;
+  table.NbPop = 1000;
+  table.RarefactionSize = 2;
+  table.Counts = Rtens4(3, 1001);
+  for (int32_t a = 1; a <= 2; ++a) {
+    for (int32_t p = 1; p <= 1000; ++p) table.Counts[a][p] = 2;
+  }
+  try {
+    Bootstrap(table, RunAnalysis(table), {10'000'000, 1, 0.95}, [](int32_t) {
+      ADD_FAILURE() << "a replicate ran";
+      throw EInterrupted();
+    });
+    ADD_FAILURE() << "not refused";
+  } catch (const EOutOfMemory& refusal) {
+    EXPECT_NE(std::string::npos, std::string(refusal.what()).find("Out of memory: 10000000 bootstrap replicates of 2 alleles by 1000 populations need about 2"))
+        << refusal.what();
+  }
 }
 
 TEST(Bootstrap, RefusesCountsThatAreNotWholeGenes) {

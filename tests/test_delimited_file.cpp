@@ -193,7 +193,7 @@ TEST(DelimitedFile, NamesThatAreNotUtf8AreWarnedOfAndGiveValidJson) {
   const std::string command = "python3 -c 'import json, sys\n"
                               "for path in sys.argv[1:]:\n"
                               "    doc = json.load(open(path, encoding=\"utf-8\"))\n"
-                              "    print(\"|\".join(p[\"name\"] for p in doc[\"populations\"]))\n' '" +
+                              "    print(\"|\".join(p[\"population\"] for p in doc[\"populations\"]))\n' '" +
                               dir.File("t.json") + "' '" + dir.File("c.json") + "' > '" + names + "'";
   ASSERT_EQ(0, std::system(command.c_str()));
   EXPECT_EQ("Z\xc3\xbcrich|K\xc3\xb6ln|Bern\nZ\xc3\xbcrich|K\xc3\xb6ln|Bern\n", testing::ReadFile(names));

@@ -77,6 +77,38 @@ TEST(PathClashes, OneFileForTwoUsesIsAWrongArgumentAndNothingIsWritten) {
   }
 }
 
+// A symbolic link to a missing file, as any output's name: followed, the
+// table file would be made over the report the same run makes where it
+// points. Refused before anything is written (exit 7), and the link stays.
+TEST(PathClashes, ASymbolicLinkToAMissingFileIsRefusedForEveryOutput) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--table", "@/t.json", "@/in.txt", "@/new.txt"},
+      {"--curve", "@/t.json", "@/in.txt", "@/out.txt"},
+      {"--plot", "@/t.svg", "@/in.txt", "@/out.txt"},
+      {"@/in.txt", "@/t.json"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    TempDir dir;
+    WriteFile(dir.File("in.txt"), testing::ReadFile(testing::Fixture("three-by-three.txt")));
+    std::filesystem::create_symlink("new.txt", dir.File("t.json"));
+    std::filesystem::create_symlink("new.txt", dir.File("t.svg"));
+    std::vector<std::string> given;
+    std::string link;
+    for (std::string argument : arguments) {
+      if (argument.starts_with("@")) argument.replace(0, 2, dir.File(""));
+      if (argument.find("/t.") != std::string::npos) link = argument;
+      given.push_back(argument);
+    }
+    const testing::BatchRun run = RunBatch(given);
+    EXPECT_EQ(7, run.exitStatus) << run.standardError;
+    EXPECT_NE(std::string::npos, run.standardError.find("'" + link + "'")) << run.standardError;
+    EXPECT_NE(std::string::npos, run.standardError.find("a symbolic link to a missing file")) << run.standardError;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("t.json")));
+  }
+}
+
 // The names shown are escaped; the input "-" and the terminals, pipes and
 // devices take no part.
 TEST(PathClashes, NamesAreEscapedAndStreamsAreLeftOut) {

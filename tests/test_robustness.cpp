@@ -4,6 +4,7 @@
 // output file byte for byte as it was; a run that succeeds appends exactly
 // one whole report.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -22,6 +24,7 @@
 
 #include "TestSupport.h"
 #include "analysis/AnalysisData.h"
+#include "base/FileDescriptor.h"
 #include "input/InputFile.h"
 #include "report/AppendFile.h"
 #include "report/Report.h"
@@ -792,6 +795,106 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Killed, ::testing::ValuesIn(kOutputCases),
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
+
+// Every file under folder with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files[entry.path().string()] = ReadFile(entry.path().string());
+  return files;
+}
+
+// Ctrl-C at every system call on the outputs' folder of a run that writes
+// the report, a table file, a curve and a figure (after a bootstrap): the run
+// exits 0 with every file whole, or 130 having written whole exactly the files
+// it names, every other one as it was; nothing is left beside them. A
+// Ctrl-C before the report is committed is honoured (it was swallowed after
+// the bootstrap, exit 0).
+TEST(Interrupted, AtEverySystemCallEveryFileIsWholeOrAsItWas) {
+  TempDir inputs, out;
+  WriteFile(inputs.File("input.txt"), kExample);
+  const std::string report = out.File("report.txt"), table = out.File("t.json"), curve = out.File("c.tsv"),
+                    pooled = out.File("c.pooled.tsv"), figure = out.File("f.svg");
+  const std::vector<std::string> arguments{"--bootstrap", "3",    "--table", table,
+                                           "--curve",     curve,  "--plot",  figure,
+                                           inputs.File("input.txt"), report};
+  const std::map<std::string, std::string> before{{report, kEarlierText}, {table, "an earlier table\n"}};
+  auto reset = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(out.File(""))) std::filesystem::remove(entry.path());
+    for (const auto& [path, bytes] : before) WriteFile(path, bytes);
+  };
+  reset();
+  ASSERT_EQ(0, RunChild(arguments).exitStatus);
+  const std::map<std::string, std::string> whole = FilesIn(out.File(""));
+  ASSERT_EQ(5u, whole.size());
+  reset();
+  const int calls = CountCalls(arguments, out.File(""), "any");
+  int completed = 0, interrupted = 0, reportKept = 0;
+  for (int k = 0; k < calls; ++k) {
+    SCOPED_TRACE("Ctrl-C before call " + std::to_string(k));
+    reset();
+    const ChildRun run = RunChild(arguments, Shim(out.File(""), "any:" + std::to_string(k) + ":interrupt"));
+    const std::map<std::string, std::string> after = FilesIn(out.File(""));
+    if (run.exitStatus == 0) {
+      ++completed;
+      EXPECT_EQ(whole, after);
+      continue;
+    }
+    ASSERT_EQ(130, run.exitStatus) << run.standardError;
+    ++interrupted;
+    EXPECT_TRUE(run.standardError.starts_with("vantrel-batch: Interrupted: ")) << run.standardError;
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, bytes] : whole) {
+      const bool written = run.standardError.find("'" + path + "'") != std::string::npos;
+      if (written) {
+        expected[path] = bytes;
+      } else if (before.contains(path)) {
+        expected[path] = before.at(path);
+      }
+    }
+    reportKept += expected.at(report) != kEarlierText;
+    EXPECT_EQ(expected, after) << run.standardError;
+  }
+  EXPECT_GT(interrupted, 0);
+  EXPECT_GT(reportKept, 0);
+  // A Ctrl-C at the first call, before the report is written, stops the run.
+  reset();
+  EXPECT_EQ(130, RunChild(arguments, Shim(out.File(""), "any:0:interrupt")).exitStatus);
+  std::cout << "[ figures  ] Ctrl-C at " << calls << " calls: " << interrupted << " stopped (" << reportKept
+            << " after the report), " << completed << " completed\n";
+}
+
+// Ctrl-C while another program holds the output locked stops the wait at
+// once: exit 130, nothing written.
+TEST(Interrupted, WhileWaitingForTheLockNothingIsWritten) {
+  TempDir inputs, out;
+  WriteFile(inputs.File("input.txt"), kExample);
+  const std::string report = out.File("report.txt");
+  WriteFile(report, kEarlierText);
+  const FileDescriptor lock(::open(report.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_EQ(0, ::flock(lock.Get(), LOCK_EX));
+  const std::string err = inputs.File("err");
+  const std::string command = "exec '" + std::string(VANTREL_BATCH) + "' --bootstrap 2 --table '" +
+                              out.File("t.json") + "' '" + inputs.File("input.txt") + "' '" + report + "' 2>'" +
+                              err + "'";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!std::filesystem::exists(err) || ReadFile(err).find("Waiting") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no wait was told";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGINT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(130, WEXITSTATUS(status));
+  EXPECT_NE(std::string::npos, ReadFile(err).find("vantrel-batch: Interrupted: nothing was written\n"));
+  EXPECT_EQ(kEarlierText, ReadFile(report));
+  EXPECT_FALSE(std::filesystem::exists(out.File("t.json")));
+}
 
 // What the fault table gives: each call fails at every point where a clean
 // run makes it (points); the lock descriptor's close, after the report is

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -37,7 +38,7 @@ using testing::WriteFile;
 // arrays, strings and numbers, the numbers kept as their text.
 
 struct Json {
-  enum Kind { Object, Array, String, Number };
+  enum Kind { Object, Array, String, Number, Literal };  // Literal: null, true, false
   explicit Json(Kind k, std::string t = {}) : kind(k), text(std::move(t)) {}
 
   Kind kind;
@@ -111,6 +112,12 @@ class JsonReader {
       return array;
     }
     if (at_ < text_.size() && text_[at_] == '"') return Json(Json::String, StringValue());
+    for (const char* literal : {"null", "true", "false"}) {
+      if (text_.compare(at_, std::strlen(literal), literal) == 0) {
+        at_ += std::strlen(literal);
+        return Json(Json::Literal, literal);
+      }
+    }
     static const std::regex number(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
     const std::size_t end = text_.find_first_of(",]} \n", at_);
     Json value(Json::Number, text_.substr(at_, end - at_));
@@ -183,10 +190,10 @@ std::vector<std::vector<std::string>> ReadDelimited(const std::string& text, cha
 }
 
 // ---------------------------------------------------------------------------
-// What the table files must hold, stated from the results: every name and
-// the double it stands for.
+// What the table files must hold, stated from the products: every name and
+// the double it stands for, or none where the value is undefined.
 
-using Values = std::vector<std::pair<std::string, double>>;
+using Values = std::vector<std::pair<std::string, std::optional<double>>>;
 
 Values ExpectedTotals(const Results& r) {
   return {{"NbAll", r.NbAll}, {"NbPop", r.NbPop}, {"Tot", r.Tot}, {"MeanN", r.MeanN},
@@ -194,92 +201,116 @@ Values ExpectedTotals(const Results& r) {
           {"RS", r.RS}, {"RT", r.Pbt}, {"RST", r.RST}};
 }
 
-Values ExpectedPopulation(const Results& r, int32_t p) {
-  return {{"N", r.N[p]},     {"NAll", r.NAll[p]}, {"Hk", r.Hk[p]},
-          {"VarHk", r.VarHk[p]}, {"seHk", std::sqrt(r.VarHk[p])}, {"Pb", r.Pb[p]},
-          {"DHs", r.DHs[p]}, {"DHt", r.DHt[p]}, {"DGst", r.DGst[p]},
-          {"Ct", r.Ct[p]},   {"Cs", r.Cs[p]},   {"Cd", r.Cd[p]},
-          {"Crt", r.Crt[p]}, {"Crs", r.Crs[p]}, {"Crd", r.Crd[p]}};
+// A population's values, with the rarefaction curve's at n after Pb.
+Values ExpectedPopulation(const RunProducts& products, int32_t p) {
+  const Results& r = products.results;
+  Values values = {{"N", r.N[p]}, {"NAll", r.NAll[p]}, {"Hk", r.Hk[p]}, {"VarHk", r.VarHk[p]},
+                   {"Hk_se", std::sqrt(r.VarHk[p])}, {"Pb", r.Pb[p]}};
+  if (products.curve) {
+    const int32_t n = r.RarefactionSize;
+    const PopulationCurve& curve = products.curve->Populations[p];
+    const bool reached = n >= 1 && n <= products.curve->LargestSize;
+    values.emplace_back("Pb_se", reached ? curve.SePb[n] : std::nullopt);
+    values.emplace_back("Pb_private", reached ? curve.Private[n] : std::nullopt);
+  }
+  const Values rest = {{"DHs", r.DHs[p]}, {"DHt", r.DHt[p]}, {"DGst", r.DGst[p]}, {"Ct", r.Ct[p]},
+                       {"Cs", r.Cs[p]},   {"Cd", r.Cd[p]},   {"Crt", r.Crt[p]},   {"Crs", r.Crs[p]},
+                       {"Crd", r.Crd[p]}};
+  values.insert(values.end(), rest.begin(), rest.end());
+  return values;
 }
 
-std::vector<std::string> Names(const Values& values) {
-  std::vector<std::string> names;
+// The columns of a table of these values: the row's name first, the note last.
+std::vector<std::string> Columns(const std::string& first, const Values& values) {
+  std::vector<std::string> names = {first};
   for (const auto& value : values) names.push_back(value.first);
+  names.push_back("note");
   return names;
 }
 
-// Checks that text reads back with strtod, whole, to the very bits of value.
-void ExpectReadsBackTo(double value, const std::string& text, const std::string& what) {
+// Checks that text reads back with strtod, whole, to the very bits of value,
+// and that an undefined value is written as `missing`.
+void ExpectReadsBackTo(const std::optional<double>& value, const std::string& text, const std::string& what,
+                       const std::string& missing = "") {
+  if (!value) {
+    EXPECT_EQ(missing, text) << what;
+    return;
+  }
   char* end = nullptr;
   const double back = std::strtod(text.c_str(), &end);
   EXPECT_TRUE(!text.empty() && *end == '\0') << what << ": '" << text << "'";
-  EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(back))
-      << what << ": '" << text << "' for " << value;
+  EXPECT_EQ(std::bit_cast<uint64_t>(*value), std::bit_cast<uint64_t>(back))
+      << what << ": '" << text << "' for " << *value;
 }
 
-void ExpectJsonHolds(const Results& results, const ExportContext& context, const std::string& text) {
+void ExpectJsonHolds(const RunProducts& products, const std::string& text) {
+  const Results& results = products.results;
   const Json json = JsonReader(text).Document();
-  ASSERT_EQ((std::vector<std::string>{"vantrel", "input", "rarefaction_size", "totals", "populations",
+  ASSERT_EQ((std::vector<std::string>{"vantrel", "input", "rarefaction_size", "populations", "totals",
                                       "warnings"}),
             json.Keys());
   EXPECT_EQ(kVersion, json["vantrel"].text);
   EXPECT_EQ(Json::String, json["input"].kind);
-  EXPECT_EQ(context.inputName, json["input"].text);
+  EXPECT_EQ(products.inputName, json["input"].text);
   EXPECT_EQ(std::to_string(results.RarefactionSize), json["rarefaction_size"].text);
   const Values totals = ExpectedTotals(results);
-  ASSERT_EQ(Names(totals), json["totals"].Keys());
-  for (const auto& [name, value] : totals) ExpectReadsBackTo(value, json["totals"][name].text, name);
+  ASSERT_EQ(totals.size(), json["totals"].items.size());
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    const Json& row = json["totals"].items[i];
+    ASSERT_EQ(Columns("statistic", {{"value", {}}}), row.Keys());
+    EXPECT_EQ(totals[i].first, row["statistic"].text);
+    ExpectReadsBackTo(totals[i].second, row["value"].text, totals[i].first);
+  }
   ASSERT_EQ(static_cast<std::size_t>(results.NbPop), json["populations"].items.size());
   for (int32_t p = 1; p <= results.NbPop; ++p) {
     const Json& population = json["populations"].items[p - 1];
-    const Values values = ExpectedPopulation(results, p);
-    std::vector<std::string> keys = {"name"};
-    for (const std::string& name : Names(values)) keys.push_back(name);
-    ASSERT_EQ(keys, population.Keys());
-    EXPECT_EQ(Json::String, population["name"].kind);
-    EXPECT_EQ(results.PopulationNames[p], population["name"].text);
+    const Values values = ExpectedPopulation(products, p);
+    ASSERT_EQ(Columns("population", values), population.Keys());
+    EXPECT_EQ(Json::String, population["population"].kind);
+    EXPECT_EQ(results.PopulationNames[p], population["population"].text);
     for (const auto& [name, value] : values) {
-      EXPECT_EQ(Json::Number, population[name].kind);
-      ExpectReadsBackTo(value, population[name].text, "population " + std::to_string(p) + " " + name);
+      EXPECT_EQ(value ? Json::Number : Json::Literal, population[name].kind);
+      ExpectReadsBackTo(value, population[name].text, "population " + std::to_string(p) + " " + name, "null");
     }
   }
   std::vector<std::string> warnings;
   for (const Json& item : json["warnings"].items) warnings.push_back(item.text);
-  EXPECT_EQ(context.warnings, warnings);
+  EXPECT_EQ(products.warnings, warnings);
 }
 
-void ExpectDelimitedHolds(const Results& results, const std::string& populations,
+void ExpectDelimitedHolds(const RunProducts& products, const std::string& populations,
                           const std::string& totals, char separator) {
+  const Results& results = products.results;
   const auto rows = ReadDelimited(populations, separator);
   ASSERT_EQ(static_cast<std::size_t>(results.NbPop) + 1, rows.size());
-  std::vector<std::string> header = {"name"};
-  for (const std::string& name : Names(ExpectedPopulation(results, 1))) header.push_back(name);
-  EXPECT_EQ(header, rows[0]);
+  EXPECT_EQ(Columns("population", ExpectedPopulation(products, 1)), rows[0]);
   for (int32_t p = 1; p <= results.NbPop; ++p) {
-    const Values values = ExpectedPopulation(results, p);
-    ASSERT_EQ(values.size() + 1, rows[p].size()) << populations;
+    const Values values = ExpectedPopulation(products, p);
+    ASSERT_EQ(values.size() + 2, rows[p].size()) << populations;
     EXPECT_EQ(NameCell(results.PopulationNames[p]), rows[p][0]);
     for (std::size_t i = 0; i < values.size(); ++i) {
       ExpectReadsBackTo(values[i].second, rows[p][i + 1], "row " + std::to_string(p) + " " + values[i].first);
     }
   }
   const auto totalRows = ReadDelimited(totals, separator);
-  Values expected = {{"rarefaction_size", results.RarefactionSize}};
-  for (const auto& value : ExpectedTotals(results)) expected.push_back(value);
+  const Values expected = ExpectedTotals(results);
   ASSERT_EQ(expected.size() + 1, totalRows.size());
-  EXPECT_EQ((std::vector<std::string>{"statistic", "value"}), totalRows[0]);
+  EXPECT_EQ((std::vector<std::string>{"statistic", "value", "note"}), totalRows[0]);
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ(2u, totalRows[i + 1].size());
+    ASSERT_EQ(3u, totalRows[i + 1].size());
     EXPECT_EQ(expected[i].first, totalRows[i + 1][0]);
     ExpectReadsBackTo(expected[i].second, totalRows[i + 1][1], expected[i].first);
   }
 }
 
-// Every export format of these results read back.
-void ExpectExportsHold(const Results& results, const ExportContext& context) {
-  ExpectJsonHolds(results, context, JsonText(results, context));
-  ExpectDelimitedHolds(results, PopulationTableText(results, '\t'), TotalsTableText(results, '\t'), '\t');
-  ExpectDelimitedHolds(results, PopulationTableText(results, ','), TotalsTableText(results, ','), ',');
+// Every export format of these products read back.
+void ExpectExportsHold(const RunProducts& products) {
+  ExpectJsonHolds(products, JsonText(products));
+  const ResultTables tables = ResultTablesOf(products);
+  for (const char separator : {'\t', ','}) {
+    ExpectDelimitedHolds(products, DelimitedText(tables.populations, separator),
+                         DelimitedText(tables.totals, separator), separator);
+  }
 }
 
 // Population names that need quoting or escaping somewhere.
@@ -290,48 +321,74 @@ const std::vector<std::string> kAwkwardNames = {
 // ---------------------------------------------------------------------------
 
 TEST(TableExport, FilesOfTheThreeByThreeTable) {
-  const Results results = RunAnalysis(testing::ThreeByThree());
-  const ExportContext context{"in.txt", {"in.txt:5: a warning"}};
-  EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.json")), JsonText(results, context));
-  EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.tsv")), PopulationTableText(results, '\t'));
-  EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.totals.tsv")), TotalsTableText(results, '\t'));
+  RunProducts products = testing::TableProducts(testing::ThreeByThree());
+  products.warnings = {"in.txt:5: a warning"};
+  const ResultTables tables = ResultTablesOf(products);
+  EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.json")), JsonText(products));
+  EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.tsv")), DelimitedText(tables.populations, '\t'));
+  EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.totals.tsv")), DelimitedText(tables.totals, '\t'));
   // The CSV files differ only by their separator.
   std::string csv = ReadFile(testing::Fixture("three-by-three.tsv"));
   std::replace(csv.begin(), csv.end(), '\t', ',');
-  EXPECT_EQ(csv, PopulationTableText(results, ','));
-  ExpectExportsHold(results, context);
+  EXPECT_EQ(csv, DelimitedText(tables.populations, ','));
+  ExpectExportsHold(products);
 }
 
-// With the rarefaction curve at n, each population's JSON object ends with
-// the standard error of Pb and the private richness at n, null where a
-// sample is smaller than n.
-TEST(TableExport, JsonGivesTheCurvesValuesAtN) {
-  const InputTable table = testing::ThreeByThree();
-  const Results results = RunAnalysis(table);
-  const RarefactionCurve atN = ComputeRarefactionCurve(table, 2);
-  const std::string json = JsonText(results, {"in.txt", {}, nullptr, nullptr, &atN});
-  for (int32_t p = 1; p <= 3; ++p) {
-    EXPECT_NE(std::string::npos,
-              json.find("\"Crd\": " + ShortestText(results.Crd[p]) + ", \"sePb\": " +
-                        ShortestText(*atN.Populations[p].SePb[2]) + ", \"private\": " +
-                        ShortestText(*atN.Populations[p].Private[2]) + "}"))
-        << "population " << p;
+// The JSON rows hold exactly the columns of the TSV and CSV files, in their
+// order, and the same values: a number's text, null for an empty cell,
+// true or false for TRUE or FALSE; with every column there is (the curve
+// at n, the jackknife, the bootstrap).
+TEST(TableExport, JsonRowsHoldTheColumnsOfTheDelimitedFiles) {
+  const InputTable table = testing::TableData({{3, 0, 1, 4}, {1, 3, 1, 0}, {1, 1, 0, 2}}, 3);
+  const RunProducts products = testing::TableProducts(
+      table, "in.txt", {CurveExtent::AtRarefactionSize, true, BootstrapOptions{1, 7, 0.95}});
+  const Json json = JsonReader(JsonText(products)).Document();
+  ASSERT_EQ((std::vector<std::string>{"vantrel", "input", "rarefaction_size", "populations", "totals",
+                                      "bootstrap", "warnings"}),
+            json.Keys());
+  const ResultTables tables = ResultTablesOf(products);
+  int missing = 0;
+  for (const auto& [key, model] : {std::pair{"populations", &tables.populations}, {"totals", &tables.totals}}) {
+    for (const char separator : {'\t', ','}) {
+      const auto rows = ReadDelimited(DelimitedText(*model, separator), separator);
+      const std::vector<Json>& items = json[key].items;
+      ASSERT_EQ(rows.size(), items.size() + 1) << key;
+      for (std::size_t r = 0; r < items.size(); ++r) {
+        ASSERT_EQ(rows[0], items[r].Keys()) << key;
+        for (std::size_t c = 0; c < rows[0].size(); ++c) {
+          const Json& value = items[r][rows[0][c]];
+          const std::string& cell = rows[r + 1][c];
+          if (value.kind == Json::Literal && value.text == "null") {
+            EXPECT_EQ("", cell) << key << " " << rows[0][c];
+            ++missing;
+          } else if (value.kind == Json::String) {
+            EXPECT_EQ(NameCell(value.text), cell) << key << " " << rows[0][c];
+          } else {
+            EXPECT_EQ(value.text, cell) << key << " " << rows[0][c];
+          }
+        }
+      }
+    }
   }
-  EXPECT_NEAR(std::sqrt(5.0 / 36), *atN.Populations[1].SePb[2], 1e-15);
+  // One replicate: no bootstrap standard error, and the totals the
+  // jackknife does not cover.
+  EXPECT_GT(missing, 0);
+}
 
+// Where the curve has no value at n (a population holds fewer genes than
+// n), every format leaves the value out: null in JSON, an empty cell in
+// TSV and CSV.
+TEST(TableExport, ValuesOfTheCurveThatAreUndefinedAreLeftOut) {
   // Population 3 holds 2 genes, fewer than n = 4.
-  const InputTable small = testing::TableData({{3, 1, 1}, {4, 2, 1}, {1, 2, 0}}, 4);
-  const Results smallResults = RunAnalysis(small);
-  const RarefactionCurve smallAtN = ComputeRarefactionCurve(small, 4);
-  const std::string smallJson = JsonText(smallResults, {"in.txt", {}, nullptr, nullptr, &smallAtN});
-  EXPECT_NE(std::string::npos,
-            smallJson.find("\"sePb\": " + ShortestText(*smallAtN.Populations[1].SePb[4]) +
-                           ", \"private\": null}"));
-  EXPECT_NE(std::string::npos, smallJson.find("\"sePb\": null, \"private\": null}"));
+  const RunProducts products = testing::TableProducts(testing::TableData({{3, 1, 1}, {4, 2, 1}, {1, 2, 0}}, 4));
+  ASSERT_FALSE(products.curve->Populations[3].SePb[4]);
+  ASSERT_TRUE(products.curve->Populations[1].SePb[4]);
+  ExpectExportsHold(products);
+  EXPECT_NE(std::string::npos, JsonText(products).find("\"Pb_se\": null, \"Pb_private\": null"));
 }
 
 TEST(TableExport, NoWarningsIsAnEmptyList) {
-  const std::string json = JsonText(RunAnalysis(testing::ThreeByThree()), {"in.txt", {}});
+  const std::string json = JsonText(testing::TableProducts(testing::ThreeByThree()));
   EXPECT_NE(std::string::npos, json.find("\n  \"warnings\": []\n}\n"));
 }
 
@@ -347,16 +404,17 @@ TEST(TableExport, EveryValueOfRandomTablesReadsBackToTheStoredDouble) {
         table.PopulationNames.push_back(kAwkwardNames[random() % kAwkwardNames.size()]);
       }
     }
-    Results results;
+    RunProducts products;
     try {
-      results = RunAnalysis(table);
-      ReportText(results);  // a run writes table files only after its report
+      products = testing::TableProducts(table, kAwkwardNames[i % kAwkwardNames.size()]);
+      ReportText(products.results);  // a run writes table files only after its report
     } catch (const Exception&) {
       continue;  // the failures of a run and a report are tested elsewhere
     }
     SCOPED_TRACE("table " + std::to_string(i));
     ++completed;
-    ExpectExportsHold(results, {kAwkwardNames[i % kAwkwardNames.size()], kAwkwardNames});
+    products.warnings = kAwkwardNames;
+    ExpectExportsHold(products);
   }
   EXPECT_GT(completed, 300);
 }
@@ -373,8 +431,7 @@ TEST(TableExport, EveryValueOfTheReferenceInputsReadsBackToTheStoredDouble) {
     ++expected;
     SCOPED_TRACE(row[0]);
     const std::string input = (folder / "inputs" / (row[0] + ".txt")).string();
-    const Results results = RunAnalysis(ReadInputFile(input));
-    ExpectExportsHold(results, {input, {}});
+    ExpectExportsHold(testing::TableProducts(ReadInputFile(input), input));
     ++completed;
     if (HasFailure()) break;
   }
@@ -388,8 +445,8 @@ TEST(TableExport, DelimitedFilesAsPythonsCsvModuleReadsThem) {
       {{2, 0, 1, 4, 1, 1, 2, 3, 1, 1, 2, 1, 3}, {1, 3, 1, 0, 2, 1, 1, 1, 5, 2, 1, 2, 1}}, 2);
   table.PopulationNames = {""};
   for (const std::string& name : kAwkwardNames) table.PopulationNames.push_back(name);
-  const Results results = RunAnalysis(table);
-  WriteTableFiles(results, {dir.File("t.csv"), dir.File("t.tsv"), dir.File("t.json")}, {"in.csv", {}});
+  const RunProducts products = testing::TableProducts(table, "in.csv");
+  WriteTableFiles(products, {dir.File("t.csv"), dir.File("t.tsv"), dir.File("t.json")});
   // Python prints the rows of each file, fields separated by byte 31, rows
   // by byte 30, files by byte 29, then the JSON file's population names.
   const std::string script =
@@ -401,7 +458,7 @@ TEST(TableExport, DelimitedFilesAsPythonsCsvModuleReadsThem) {
       "        reader = csv.reader(f) if dialect == 'excel' else csv.reader(f, dialect)\n"
       "        files.append('\\x1e'.join('\\x1f'.join(row) for row in reader))\n"
       "with open(sys.argv[5], encoding='utf-8') as f:\n"
-      "    files.append('\\x1f'.join(p['name'] for p in json.load(f)['populations']))\n"
+      "    files.append('\\x1f'.join(p['population'] for p in json.load(f)['populations']))\n"
       "sys.stdout.write('\\x1d'.join(files))\n";
   WriteFile(dir.File("read.py"), script);
   const std::string command = "python3 '" + dir.File("read.py") + "' '" + dir.File("t.csv") + "' '" +
@@ -430,7 +487,7 @@ TEST(TableExport, DelimitedFilesAsPythonsCsvModuleReadsThem) {
   const auto rows = ReadDelimited(ReadFile(dir.File("t.csv")), ',');
   for (std::size_t i = 0; i < kAwkwardNames.size(); ++i) EXPECT_EQ(NameCell(kAwkwardNames[i]), rows[i + 1][0]);
   EXPECT_EQ("'=HYPERLINK(\"x\")", rows[11][0]);
-  ExpectDelimitedHolds(results, ReadFile(dir.File("t.tsv")), ReadFile(dir.File("t.totals.tsv")), '\t');
+  ExpectDelimitedHolds(products, ReadFile(dir.File("t.tsv")), ReadFile(dir.File("t.totals.tsv")), '\t');
 }
 
 TEST(TableExport, FormatFromTheFileName) {
@@ -457,19 +514,19 @@ TEST(TableExport, FormatFromTheFileName) {
       EXPECT_EQ(c.totals, TotalsPath(c.path)) << c.path;
     }
   }
-  const Results results = RunAnalysis(testing::ThreeByThree());
-  EXPECT_THROW_MSG(TableFiles(results, "out.txt", {}), EInOutError,
+  const RunProducts products = testing::TableProducts(testing::ThreeByThree());
+  EXPECT_THROW_MSG(TableFiles(products, "out.txt"), EInOutError,
                    "Cannot write 'out.txt': a table file name ends in .json, .tsv or .csv");
-  EXPECT_EQ(1u, TableFiles(results, "out.json", {}).size());
-  EXPECT_EQ("out.totals.csv", TableFiles(results, "out.csv", {}).at(1).path);
+  EXPECT_EQ(1u, TableFiles(products, "out.json").size());
+  EXPECT_EQ("out.totals.csv", TableFiles(products, "out.csv").at(1).path);
 }
 
 TEST(TableExport, ANegativeVarHkFailsAsInTheReport) {
-  Results results = RunAnalysis(testing::ThreeByThree());
-  results.VarHk[2] = -1e-300;
-  EXPECT_THROW_MSG(ReportText(results), EInvalidOp, "Invalid floating point operation");
-  EXPECT_THROW_MSG(JsonText(results, {}), EInvalidOp, "Invalid floating point operation");
-  EXPECT_THROW_MSG(PopulationTableText(results, ','), EInvalidOp, "Invalid floating point operation");
+  RunProducts products = testing::TableProducts(testing::ThreeByThree());
+  products.results.VarHk[2] = -1e-300;
+  EXPECT_THROW_MSG(ReportText(products.results), EInvalidOp, "Invalid floating point operation");
+  EXPECT_THROW_MSG(JsonText(products), EInvalidOp, "Invalid floating point operation");
+  EXPECT_THROW_MSG(TableFiles(products, "out.csv"), EInvalidOp, "Invalid floating point operation");
 }
 
 }  // namespace
