@@ -36,6 +36,8 @@ OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second);
 // Everything one run computed for its outputs.
 struct RunProducts {
   std::string inputName;              // the input file as the user named it
+  std::string inputSha256;            // of the input's bytes (InputTable::InputSha256)
+  std::vector<std::string> arguments; // the front end's (RunRequest::arguments)
   Results results;
   std::vector<std::string> warnings;  // of the read, then of the run
   std::optional<RarefactionCurve> curve;  // as much of it as an output reads

@@ -1,4 +1,4 @@
-// vantrel-batch [OPTIONS] INPUT OUTPUT: one analysis, as if both files had
+// vantrel-batch [OPTIONS] INPUT [OUTPUT]: one analysis, as if both files had
 // been chosen in the window and "Analysis of data" pressed once, with what a
 // command line adds: table files, the rarefaction curve and figures of the
 // results, how the input is read, and standard input and output as files.
@@ -10,12 +10,16 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -37,13 +41,15 @@
 
 namespace {
 
-constexpr const char* kUsageLine = "Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n";
+constexpr const char* kUsageLine = "Usage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n";
 
 constexpr const char* kDescription =
     "Analysis of diversity for haploid data: reads the table of allele (haplotype)\n"
     "counts in INPUT and appends the report to OUTPUT (created when missing, never\n"
     "emptied). INPUT - reads standard input; OUTPUT - writes the report to standard\n"
-    "output, and the status lines then go to standard error.\n";
+    "output, and the status lines then go to standard error. Without OUTPUT no\n"
+    "report is written: --table, --curve or --plot is then needed. An option that\n"
+    "takes a value may be given once, except --table, --curve and --plot.\n";
 
 constexpr const char* kOptionsText =
     "  --table FILE    also write every value of the report, as the run stored it,\n"
@@ -56,23 +62,46 @@ constexpr const char* kOptionsText =
     "                  richness, and the pooled RT, RS and RST; JSON when FILE\n"
     "                  ends in .json; for .tsv and .csv one row per population and\n"
     "                  g in FILE and the pooled values in FILE with .pooled before\n"
-    "                  the extension. Written after the table files, whole or none.\n"
+    "                  the extension. Repeatable. Written after the table files,\n"
+    "                  each whole or not at all.\n"
     "  --plot FILE     also draw figures of the results into FILE: SVG, PDF or PNG\n"
-    "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png; one\n"
-    "                  journal column (85 mm) wide. Repeatable. Drawn after the\n"
-    "                  report and the table files.\n"
+    "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png.\n"
+    "                  Repeatable. Drawn after the report and the table files.\n"
     "  --plot-kind curves|contributions|diversity|all\n"
     "                  the figures of every --plot: rarefaction curves, the\n"
     "                  contributions to total diversity and richness, diversity\n"
     "                  and richness per population, or all three (the default)\n"
+    "  --plot-width MM the width of the figures in millimetres, 40 to 500: 85 (the\n"
+    "                  default) for one journal column, 180 for two\n"
+    "  --units genes|individuals\n"
+    "                  what the figures call the sampled units (default genes)\n"
+    "  --allele-noun alleles|species|haplotypes\n"
+    "                  what the figures call the counted kinds (default alleles)\n"
+    "  --label NAME[,NAME...]\n"
+    "                  colour and name these populations' rarefaction curves, the\n"
+    "                  others grey (default: every curve up to 12 populations,\n"
+    "                  the 3 highest and 3 lowest above). Repeatable\n"
     "  --format native|delimited\n"
     "                  read INPUT in this format, whatever the rule below says\n"
-    "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t);\n"
-    "                  found from the header row when not given\n"
+    "  --sep SEP       the separator of a delimited table: , or ; or tab (also \\t)\n"
+    "                  or space (also \" \" and whitespace: runs of spaces and tabs,\n"
+    "                  as R's write.table writes); found from the header row when\n"
+    "                  not given. With ; a count may have a decimal comma.\n"
+    "  --names none|first\n"
+    "                  whether the first column of a delimited table names its rows\n"
+    "                  (first) or holds counts like the others (none, the rows then\n"
+    "                  being numbered); when not given, a first column is names\n"
+    "                  and a warning says so where it holds only numbers under a\n"
+    "                  header of its own\n"
+    "  --long          a delimited table of three columns: population, allele and\n"
+    "                  count, one row for each pair (found when not given from a\n"
+    "                  three-column header whose rows repeat a population or name\n"
+    "                  alleles that are not numbers); a pair given twice is refused\n"
     "  --transpose     a delimited table with alleles in rows and populations in\n"
     "                  columns (populations in rows when not given)\n"
-    "  --n N           the rarefaction size for a delimited table (the smallest\n"
-    "                  population sample size when not given)\n"
+    "  --n N           the rarefaction size: for a delimited table the smallest\n"
+    "                  population sample size when not given; for a native file it\n"
+    "                  replaces the header's, and a notice says so\n"
     "  --jackknife     add to the table files the jackknife over populations of the\n"
     "                  totals hS, hT, Gst, RS, RT, RST: each value without each\n"
     "                  population, the standard error and the bias (four\n"
@@ -137,9 +166,10 @@ struct Arguments {
   bool quiet = false;
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
-  std::string curveOutput;
+  std::vector<std::string> curveOutputs;
   std::vector<std::string> figureOutputs;
   vantrel::FigureKind figureKind = vantrel::FigureKind::All;
+  vantrel::FigureOptions figureOptions;
   bool jackknife = false;
   std::optional<vantrel::BootstrapOptions> bootstrap;
   int workerThreads = 0;
@@ -160,7 +190,14 @@ vantrel::TableFormat FormatArgument(std::string_view value) {
 char SeparatorArgument(std::string_view value) {
   if (value == "," || value == ";") return value[0];
   if (value == "tab" || value == "\\t" || value == "\t") return '\t';
-  Refuse("--sep", ", or ; or tab", value);
+  if (value == " " || value == "space" || value == "whitespace") return vantrel::kWhitespace;
+  Refuse("--sep", ", or ; or tab or space", value);
+}
+
+vantrel::NamesColumn NamesArgument(std::string_view value) {
+  if (value == "first") return vantrel::NamesColumn::First;
+  if (value == "none") return vantrel::NamesColumn::None;
+  Refuse("--names", "none or first", value);
 }
 
 // A whole number within [low, high] given to an option.
@@ -214,10 +251,42 @@ vantrel::FigureKind PlotKindArgument(const std::string& value) {
   }
 }
 
+double PlotWidthArgument(std::string_view value) {
+  double width = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), width);
+  if (error != std::errc() || end != value.data() + value.size() || !(width >= 40 && width <= 500)) {
+    Refuse("--plot-width", "a width in millimetres from 40 to 500", value);
+  }
+  return width;
+}
+
+// A value of an option that takes one word of a list.
+std::string WordArgument(const char* option, std::string_view value,
+                         std::initializer_list<std::string_view> words, const char* takes) {
+  if (std::find(words.begin(), words.end(), value) == words.end()) Refuse(option, takes, value);
+  return std::string(value);
+}
+
+// The names given to --label, separated by commas.
+void AddLabels(std::vector<std::string>& labelled, std::string_view value) {
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', start), value.size());
+    if (comma > start) labelled.emplace_back(value.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
 enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
-  kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind, kInterval
+  kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
+  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval
 };
+
+// The options that take a value and may be given once.
+constexpr Option kSingleValued[] = {kFormat,   kSeparator, kRarefaction, kBootstrap, kSeed,
+                                    kLevel,    kThreads,   kPlotKind,    kNames,     kPlotWidth,
+                                    kUnits,    kAlleleNoun, kInterval};
 
 constexpr option kOptionTable[] = {
     {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
@@ -231,6 +300,9 @@ constexpr option kOptionTable[] = {
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {"recover", no_argument, nullptr, kRecover},
     {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
+    {"plot-width", required_argument, nullptr, kPlotWidth}, {"units", required_argument, nullptr, kUnits},
+    {"allele-noun", required_argument, nullptr, kAlleleNoun}, {"label", required_argument, nullptr, kLabel},
+    {"names", required_argument, nullptr, kNames},   {"long", no_argument, nullptr, kLong},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -238,12 +310,24 @@ constexpr option kOptionTable[] = {
 void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int option, const char* value) {
   switch (option) {
     case kTable: arguments.tableOutputs.push_back(FileArgument("--table", "table", value)); break;
-    case kCurve: arguments.curveOutput = FileArgument("--curve", "curve", value); break;
+    case kCurve: arguments.curveOutputs.push_back(FileArgument("--curve", "curve", value)); break;
     case kPlot: arguments.figureOutputs.push_back(PlotArgument(value)); break;
     case kPlotKind: arguments.figureKind = PlotKindArgument(value); break;
+    case kPlotWidth: arguments.figureOptions.widthMillimetres = PlotWidthArgument(value); break;
+    case kUnits:
+      arguments.figureOptions.sampleNoun = WordArgument("--units", value, {"genes", "individuals"}, "genes or individuals");
+      break;
+    case kAlleleNoun:
+      arguments.figureOptions.alleleNoun =
+          WordArgument("--allele-noun", value, {"alleles", "species", "haplotypes"},
+                       "alleles, species or haplotypes");
+      break;
+    case kLabel: AddLabels(arguments.figureOptions.labelled, value); break;
     case kFormat: arguments.readOptions.format = FormatArgument(value); break;
     case kSeparator: arguments.readOptions.separator = SeparatorArgument(value); break;
     case kTranspose: arguments.readOptions.transpose = true; break;
+    case kNames: arguments.readOptions.names = NamesArgument(value); break;
+    case kLong: arguments.readOptions.longForm = true; break;
     case kRarefaction:
       arguments.readOptions.rarefactionSize = WholeArgument<int32_t>("--n", value, 1, INT32_MAX);
       break;
@@ -280,8 +364,13 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments arguments;
   vantrel::BootstrapOptions bootstrap;
   opterr = 0;  // the messages are the program's own
+  std::set<int> given;
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
     if (option == ':' || option == '?') RefuseOption(option, argv[optind - 1]);
+    if (std::ranges::find(kSingleValued, option) != std::end(kSingleValued) && !given.insert(option).second) {
+      const auto* named = std::ranges::find(kOptionTable, option, &::option::val);
+      throw ArgumentError("option --" + std::string(named->name) + " is given twice");
+    }
     TakeOption(arguments, bootstrap, option, optarg);
   }
   if (arguments.help || arguments.version) return arguments;
@@ -295,9 +384,18 @@ Arguments ParseArguments(int argc, char** argv) {
   if ((arguments.jackknife || arguments.bootstrap) && arguments.tableOutputs.empty()) {
     throw ArgumentError("--jackknife and --bootstrap add to the table files: give --table FILE too");
   }
-  if (argc - optind != 2) throw ArgumentError("INPUT and OUTPUT are both needed, and nothing more");
+  if (arguments.readOptions.longForm && (arguments.readOptions.transpose || given.contains(kNames))) {
+    throw ArgumentError("--long takes neither --transpose nor --names: a long table's columns are "
+                        "population, allele and count");
+  }
+  const bool othersOutputs =
+      !arguments.tableOutputs.empty() || !arguments.curveOutputs.empty() || !arguments.figureOutputs.empty();
+  if (argc - optind != 2 && !(othersOutputs && argc - optind == 1)) {
+    throw ArgumentError(othersOutputs ? "INPUT and at most OUTPUT are needed, and nothing more"
+                                      : "INPUT and OUTPUT are both needed, and nothing more");
+  }
   arguments.input = argv[optind];
-  arguments.output = argv[optind + 1];
+  if (argc - optind == 2) arguments.output = argv[optind + 1];
   return arguments;
 }
 
@@ -308,17 +406,20 @@ vantrel::RunRequest RequestOf(const Arguments& arguments) {
   request.inputPath = arguments.input;
   request.readOptions = arguments.readOptions;
   request.workerThreads = arguments.workerThreads;
-  request.outputs.push_back(
-      std::make_shared<vantrel::ReportOutput>(arguments.output == "-" ? "/dev/stdout" : arguments.output));
+  if (!arguments.output.empty()) {
+    request.outputs.push_back(
+        std::make_shared<vantrel::ReportOutput>(arguments.output == "-" ? "/dev/stdout" : arguments.output));
+  }
   if (!arguments.tableOutputs.empty()) {
     request.outputs.push_back(std::make_shared<vantrel::TableOutput>(arguments.tableOutputs, arguments.jackknife,
                                                                      arguments.bootstrap));
   }
-  if (!arguments.curveOutput.empty()) {
-    request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(arguments.curveOutput));
+  for (const std::string& curve : arguments.curveOutputs) {
+    request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(curve));
   }
   if (!arguments.figureOutputs.empty()) {
-    request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind));
+    request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind,
+                                                                   arguments.figureOptions));
   }
   return request;
 }
@@ -367,6 +468,8 @@ int Recover(const std::string& output) {
 }
 
 int Main(int argc, char** argv) {
+  // The arguments as given, before getopt_long reorders them.
+  const std::vector<std::string> given(argv + 1, argv + argc);
   Arguments arguments;
   try {
     arguments = ParseArguments(argc, argv);
@@ -393,7 +496,9 @@ int Main(int argc, char** argv) {
   const bool reportToStandardOutput = arguments.output == "-";
   BatchInterface ui(arguments.quiet ? nullptr : reportToStandardOutput ? &std::cerr : &std::cout,
                     progress ? &*progress : nullptr);
-  return vantrel::RowOf(vantrel::RunCommand(ui).Run(RequestOf(arguments)).outcome).exitStatus;
+  vantrel::RunRequest request = RequestOf(arguments);
+  request.arguments = given;
+  return vantrel::RowOf(vantrel::RunCommand(ui).Run(request).outcome).exitStatus;
 }
 
 }  // namespace

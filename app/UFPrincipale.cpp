@@ -201,6 +201,7 @@ void TFPrincipale::BitBtnAnalyseClick() {
   const OverrideCursor wait(Qt::WaitCursor);
   vantrel::RunRequest request;
   request.inputPath = inputFileName_;
+  request.arguments = {inputFileName_, outputFileName_};  // as vantrel-batch would be given them
   if (!outputFileName_.empty()) {
     request.outputs.push_back(std::make_shared<vantrel::ReportOutput>(outputFileName_));
   }

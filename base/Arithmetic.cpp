@@ -2,9 +2,6 @@
 // before main, and by each worker thread when it starts.
 #include "base/Arithmetic.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace vantrel {
 
 #ifdef VANTREL_HARDWARE_EXTENDED
@@ -27,8 +24,7 @@ void SetExtendedPrecision() {
   const uint16_t word = ControlWord() | kPrecisionControl;
   __asm__ volatile("fldcw %0" : : "m"(word));
   if ((ControlWord() & kPrecisionControl) != kPrecisionControl) {
-    std::fputs("the x87 precision control does not stay at 64 bits\n", stderr);
-    std::abort();
+    throw Exception("the x87 precision control does not stay at 64 bits");
   }
 }
 #endif

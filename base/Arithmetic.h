@@ -33,7 +33,8 @@ using Extended = long double;
 
 // Sets the x87 precision control to 64 bits and checks that it holds; a
 // process may start at 53 bits (the control word is per thread, so threads
-// call it too). Ends the program if the word does not take.
+// call it too). Raises Exception if the word does not take, which ends a
+// program before main or a worker thread.
 void SetExtendedPrecision();
 
 // The stored form of a hardware extended value (x86 keeps it little-endian).

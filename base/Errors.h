@@ -107,6 +107,20 @@ class EOverflow : public EMathError {
   EOverflow() : EMathError("Floating point overflow") {}
 };
 
+// A population of a delimited table with fewer than two genes, named with
+// what to do. The run ends as the analysis would have ended on that table:
+// out of range where the rarefaction size is the size the analysis checks
+// first (0 with an empty population, else 1), a floating-point failure
+// otherwise.
+class ETooFewGenes : public Exception {
+ public:
+  ETooFewGenes(const std::string& message, RunOutcome outcome) : Exception(message), outcome_(outcome) {}
+  RunOutcome Outcome() const override { return outcome_; }
+
+ private:
+  RunOutcome outcome_;
+};
+
 // A whole-number total that leaves the 32-bit signed range; the message names
 // the total ("Tot", "AlleleTotal", ...).
 class EIntOverflow : public Exception {

@@ -32,6 +32,9 @@ struct InputTable {
   // What the reader chose where the file says nothing (the rarefaction size
   // of a delimited table), each naming the file.
   std::vector<std::string> Notices;
+  // The SHA-256 of every byte of the input as read (base/Sha256.h), as
+  // sha256sum prints it; empty for a table that was not read from a file.
+  std::string InputSha256;
 };
 
 // The name of population or allele `index` in one of those lists, or its

@@ -59,8 +59,12 @@ int main(int argc, char** argv) {
       std::filesystem::remove(report);
       Time(run, [&] { vantrel::WriteReport(vantrel::RunAnalysis(vantrel::ReadInputFile(input)), report); });
       Time(curve, [&] {
-        vantrel::WriteCurve(vantrel::ComputeRarefactionCurve(vantrel::ReadInputFile(input)), curvePath,
-                            input);
+        vantrel::RunProducts products;
+        products.inputName = input;
+        vantrel::InputTable table = vantrel::ReadInputFile(input);
+        products.results.RarefactionSize = table.RarefactionSize;
+        products.curve = vantrel::ComputeRarefactionCurve(table);
+        vantrel::WriteCurve(products, curvePath);
       });
     }
   } catch (const std::exception& failure) {

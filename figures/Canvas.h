@@ -4,9 +4,12 @@
 // Sizes are in points (1/72 inch) whatever the format; a PNG is drawn at
 // kPngDotsPerInch. A figure has one or more pages: PDF writes each as a page
 // of its own height, SVG and PNG stack them on one page. Text is set in
-// DejaVu Sans through fontconfig; PDF embeds the subset of the font that a
-// figure uses, SVG holds each glyph as a path, so the figure looks the same
-// on a machine without the font.
+// DejaVu Sans through fontconfig. PDF embeds the subset of the font that a
+// figure uses, as text. cairo's SVG surface would write each glyph as a
+// path, which no vector editor can edit as text: in SVG the canvas writes
+// every text itself as a <text> element naming the font and its fallbacks,
+// placed by the font's measures and anchored at the side it is aligned on,
+// so that a fallback font of other widths keeps the alignment.
 #pragma once
 
 #include <cairo.h>
@@ -60,13 +63,17 @@ class Canvas {
   void FillPolygon(const std::vector<Point>& points);
 
   // Text of `size` points at (x, y): alignX 0 puts its left edge there, 0.5
-  // its middle, 1 its right edge; alignY likewise from the baseline (0) to
+  // its middle, 1 its right edge (no other values); alignY likewise from the baseline (0) to
   // the height of a capital (1). Vertical text reads upwards.
+  // `whole`, when given, is the text that `text` shortens: the SVG holds it
+  // as the element's <title>, which editors and browsers show.
   void Text(Point at, std::string_view text, double size, double alignX, double alignY,
-            bool vertical = false, bool bold = false);
+            bool vertical = false, bool bold = false, std::string_view whole = {});
   double TextWidth(std::string_view text, double size, bool bold = false);
-  // The text as it is, or cut to fit `width` with an ellipsis.
-  std::string Fitted(std::string_view text, double size, double width);
+  // The text as it is, or shortened in the middle to fit `width`: its start
+  // and its end, an ellipsis between them (names often differ at the end).
+  std::string Shortened(std::string_view text, double size, double width);
+  double Width() const { return width_; }
 
  private:
   struct SurfaceRelease {
@@ -77,10 +84,17 @@ class Canvas {
   };
   void Check() const;
   void SelectFont(double size, bool bold);
+  // Appends the <text> element of Text to svgText_; `baseline` is the
+  // baseline's offset below `at` in the text's own direction.
+  void AddSvgText(Point at, const std::string& text, double size, double alignX, double baseline,
+                  bool vertical, bool bold, std::string_view whole);
   // cairo's writer: appends to bytes_.
   static cairo_status_t Append(void* canvas, const unsigned char* data, unsigned int length);
 
   std::string bytes_;
+  std::string svgText_;  // the <text> elements of an SVG, added at its end
+  Colour colour_{0, 0, 0};
+  double alpha_ = 1;
   FigureFormat format_;
   double width_;
   std::vector<double> pageHeights_;

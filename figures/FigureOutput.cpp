@@ -19,14 +19,17 @@ CurvePlotInput CurvesToDraw(const RarefactionCurve& curve) {
   return curves;
 }
 
-FigureOutput::FigureOutput(std::vector<std::string> paths, FigureKind kind)
-    : paths_(std::move(paths)), kind_(kind) {
+FigureOutput::FigureOutput(std::vector<std::string> paths, FigureKind kind, FigureOptions options)
+    : paths_(std::move(paths)), kind_(kind), options_(std::move(options)) {
   for (const std::string& path : paths_) FormatOfPath(path);
 }
 
 OutputNeeds FigureOutput::Needs() const {
-  const bool drawsCurves = kind_ == FigureKind::Curves || kind_ == FigureKind::All;
-  return {drawsCurves ? CurveExtent::Whole : CurveExtent::None, false, std::nullopt};
+  // The diversity page reads Pb's standard error at n from the curve.
+  const CurveExtent curve = kind_ == FigureKind::Curves || kind_ == FigureKind::All ? CurveExtent::Whole
+                            : kind_ == FigureKind::Diversity                     ? CurveExtent::AtRarefactionSize
+                                                                                 : CurveExtent::None;
+  return {curve, false, std::nullopt};
 }
 
 void FigureOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
@@ -35,7 +38,9 @@ void FigureOutput::Write(const RunProducts& products, const OutputNotes& /*notes
   std::vector<FileText> files;
   for (const std::string& path : paths_) {
     files.push_back({path, DrawFigure(FormatOfPath(path), kind_, products.results,
-                                      curves ? &*curves : nullptr).bytes});
+                                      curves ? &*curves : nullptr, options_,
+                                      products.bootstrap ? &*products.bootstrap : nullptr)
+                               .bytes});
   }
   WriteFilesWhole(files);
 }

@@ -1,7 +1,8 @@
 // The figures as an output of a run: each file of the request gets the
 // figures of its kind, drawn from the run's results and, for the curves,
-// from the whole rarefaction curve; all the files are written whole or
-// none, after every figure is drawn.
+// from the whole rarefaction curve, with the bootstrap's intervals when the
+// run has them; all the files are written whole or none, after every figure
+// is drawn.
 #pragma once
 
 #include <string>
@@ -19,7 +20,7 @@ CurvePlotInput CurvesToDraw(const RarefactionCurve& curve);
 class FigureOutput final : public Output {
  public:
   // Each path ends in .svg, .pdf or .png (FormatOfPath).
-  FigureOutput(std::vector<std::string> paths, FigureKind kind);
+  FigureOutput(std::vector<std::string> paths, FigureKind kind, FigureOptions options = {});
   OutputNeeds Needs() const override;
   void Write(const RunProducts& products, const OutputNotes& notes) const override;
   std::vector<std::string> Paths() const override { return paths_; }
@@ -28,6 +29,7 @@ class FigureOutput final : public Output {
  private:
   std::vector<std::string> paths_;
   FigureKind kind_;
+  FigureOptions options_;
 };
 
 }  // namespace vantrel

@@ -2,10 +2,13 @@
 // of each population to total diversity and richness, and the diversity and
 // richness of each population. They draw values already computed (the
 // results of a run and the rarefaction curve) and compute none of their
-// own. 85 mm wide (one journal column), text of 8 and 9 points, colours of
-// the Okabe-Ito palette; SVG, PDF or PNG (300 dots per inch) by the file's
-// extension. Large tables stay small and quick: population names are thinned
-// to those that fit, curves keep at most two points per point of width.
+// own. 85 mm wide (one journal column) unless asked otherwise, text of 8
+// and 9 points, colours of the Okabe-Ito palette; SVG, PDF or PNG (300 dots
+// per inch) by the file's extension. A value that is undefined (Pb of a
+// population holding fewer than n genes, and what is computed from it) is
+// never drawn as data: it is left out, and a note on the figure says so.
+// Large tables stay small and quick: population names are thinned to those
+// that fit, curves keep at most two points per point of width.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Bootstrap.h"
 #include "analysis/Results.h"
 #include "base/CurveValues.h"
 #include "figures/Canvas.h"
@@ -41,10 +45,19 @@ enum class FigureKind { Curves, Contributions, Diversity, All };
 FigureKind FigureKindByName(const std::string& name);
 
 struct FigureOptions {
-  bool errorBands = true;  // +- one standard error around each curve, where given
-  // Up to this many populations the curves have a legend of every name;
-  // above it only the three highest and the three lowest are named.
-  std::size_t legendLimit = 30;
+  // +- one standard error around the coloured curves, where given and while
+  // few enough curves are coloured for the bands to stay apart.
+  bool errorBands = true;
+  // Up to this many populations every curve has its own colour and its name
+  // at its end; above it the curves are grey and only the named ones (by
+  // default the three highest and the three lowest) are coloured.
+  std::size_t legendLimit = 12;
+  double widthMillimetres = 85;       // 85: one journal column, 180: two; 40 to 500
+  std::string sampleNoun = "genes";   // what g and n count: genes, individuals
+  std::string alleleNoun = "alleles";  // what Pb counts: alleles, species, haplotypes
+  // The populations named at their curves' ends, by name; empty: chosen as
+  // above. A name that no population has raises EFigure.
+  std::vector<std::string> labelled;
 };
 
 // Where one panel was drawn: its plot area in points from the top left of
@@ -72,9 +85,13 @@ struct DrawnFigure {
 };
 
 // Draws the figures of `kind` in a file of `format`: Curves needs
-// `curves`, All draws the curves only when they are given. Raises EFigure
-// when the curves are asked for and missing.
+// `curves`, All draws the curves only when they are given. Hk and Pb carry
+// the bootstrap's percentile intervals when `bootstrap` is given, else
+// +- one standard error: Hk's from VarHk, Pb's from the curve at n when the
+// curves are given. Raises EFigure when the curves are asked for and
+// missing, and for options out of their range.
 DrawnFigure DrawFigure(FigureFormat format, FigureKind kind, const Results& results,
-                       const CurvePlotInput* curves, const FigureOptions& options = {});
+                       const CurvePlotInput* curves, const FigureOptions& options = {},
+                       const BootstrapSummary* bootstrap = nullptr);
 
 }  // namespace vantrel

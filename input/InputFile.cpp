@@ -16,6 +16,7 @@
 #include "base/Shown.h"
 #include "base/TextMarks.h"
 #include "base/MemoryGuard.h"
+#include "base/Sha256.h"
 #include "base/Shown.h"
 
 namespace vantrel {
@@ -49,6 +50,7 @@ class ByteStream {
     // A block of at most 1 MiB, no larger than the file needs.
     buffer_.resize(static_cast<std::size_t>(std::clamp<off_t>(info.st_size + 1, 1 << 12, 1 << 20)));
     TakeFirstBlock(start);
+    sha_.Add(start);
   }
   // The whole data at once: one block, and nothing more to read.
   explicit ByteStream(std::string_view bytes) : ended_(true) { TakeFirstBlock(bytes); }
@@ -119,6 +121,17 @@ class ByteStream {
     return line_;
   }
 
+  // The SHA-256 of every byte of an open file: what was read, then the rest
+  // of the file (after the data's end, or after a Ctrl-Z), read now.
+  std::string FileDigest() {
+    for (;;) {
+      const ssize_t got = ReadSome(file_.Get(), buffer_.data(), buffer_.size());
+      if (got < 0) throw EInputReadError(CannotText("read the input file", path_, errno));
+      if (got == 0) return sha_.HexDigest();
+      sha_.Add({buffer_.data(), static_cast<std::size_t>(got)});
+    }
+  }
+
   // The column, from 1 and in bytes, where the last value taken starts; the
   // stream must still stand on that value's line.
   int64_t TokenColumn() {
@@ -147,6 +160,7 @@ class ByteStream {
       return false;
     }
     size_ = static_cast<std::size_t>(got);
+    sha_.Add({buffer_.data(), size_});
     position_ = 0;
     counted_ = 0;
     if (const void* mark = std::memchr(buffer_.data(), kEndOfText, size_)) {
@@ -185,6 +199,7 @@ class ByteStream {
   }
 
   FileDescriptor file_;
+  Sha256 sha_;  // of the bytes read from file_
   std::string path_;  // for messages
   std::vector<char> buffer_;
   std::size_t position_ = 0, size_ = 0;
@@ -470,16 +485,23 @@ InputTable ReadNativePlaced(ByteStream& stream, const std::string& name) {
   }
 }
 
+// The read of an open file, with the digest of all its bytes.
+InputTable ReadNativeFile(ByteStream& stream, const std::string& path) {
+  InputTable table = ReadNativePlaced(stream, path);
+  table.InputSha256 = stream.FileDigest();
+  return table;
+}
+
 }  // namespace
 
 InputTable ReadInputFile(const std::string& path) {
   ByteStream stream(path);
-  return ReadNativePlaced(stream, path);
+  return ReadNativeFile(stream, path);
 }
 
 InputTable ReadInputRest(FileDescriptor file, std::string_view start, const std::string& path) {
   ByteStream stream(std::move(file), start, path);
-  return ReadNativePlaced(stream, path);
+  return ReadNativeFile(stream, path);
 }
 
 InputTable ReadInputBytes(std::string_view bytes, const std::string& name) {

@@ -13,6 +13,7 @@
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
+#include "base/Sha256.h"
 #include "base/Shown.h"
 #include "base/TextMarks.h"
 #include "input/DelimitedFile.h"
@@ -48,10 +49,21 @@ void ReadInto(int fd, std::string& bytes, std::size_t limit, const std::string& 
   }
 }
 
+// A native table with the rarefaction size asked for, if any, in place of
+// its header's, which a notice states.
+InputTable Overridden(InputTable table, const std::string& name, const ReadOptions& options) {
+  if (options.rarefactionSize && *options.rarefactionSize != table.RarefactionSize) {
+    table.Notices.push_back(name + ": rarefaction size " + std::to_string(*options.rarefactionSize) +
+                            " as asked, in place of the file's " + std::to_string(table.RarefactionSize));
+    table.RarefactionSize = *options.rarefactionSize;
+  }
+  return table;
+}
+
 InputTable ReadBytes(std::string_view bytes, const std::string& name, const ReadOptions& options) {
   const TableFormat format =
       options.format == TableFormat::Detect ? DetectFormat(bytes) : options.format;
-  return format == TableFormat::Native ? ReadInputBytes(bytes, name)
+  return format == TableFormat::Native ? Overridden(ReadInputBytes(bytes, name), name, options)
                                        : ReadDelimitedBytes(bytes, name, options);
 }
 
@@ -78,7 +90,9 @@ InputTable ReadTable(const std::string& path, const ReadOptions& options) {
   if (path == "-") {
     std::string bytes;
     ReadInto(STDIN_FILENO, bytes, std::string::npos, InputName(path));
-    return ReadBytes(bytes, InputName(path), options);
+    InputTable table = ReadBytes(bytes, InputName(path), options);
+    table.InputSha256 = Sha256Hex(bytes);
+    return table;
   }
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) throw EFichierEntreeEronne();
@@ -89,9 +103,11 @@ InputTable ReadTable(const std::string& path, const ReadOptions& options) {
   std::string bytes;
   if (options.format != TableFormat::Native) ReadInto(file.Get(), bytes, kDetectionBytes, path);
   const TableFormat format = options.format == TableFormat::Detect ? DetectFormat(bytes) : options.format;
-  if (format == TableFormat::Native) return ReadInputRest(std::move(file), bytes, path);
+  if (format == TableFormat::Native) return Overridden(ReadInputRest(std::move(file), bytes, path), path, options);
   ReadInto(file.Get(), bytes, std::string::npos, path);
-  return ReadDelimitedBytes(bytes, path, options);
+  InputTable table = ReadDelimitedBytes(bytes, path, options);
+  table.InputSha256 = Sha256Hex(bytes);
+  return table;
 }
 
 }  // namespace vantrel

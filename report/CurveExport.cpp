@@ -1,23 +1,17 @@
 #include "report/CurveExport.h"
 
-#include "base/Version.h"
 #include "base/OutputText.h"
+#include "report/ResultTables.h"
 #include "report/TableExport.h"
 
 namespace vantrel {
 namespace {
 
-// The text of one value: its number, or `missing` where it is undefined.
-std::string ValueText(const CurveValue& value, const char* missing) {
-  return value ? ShortestText(*value) : missing;
-}
-
-// A JSON array of the values for g = 1 .. n.
-std::string JsonValues(const CurveValues& values) {
+// Rows [first, first + count) of a column as a JSON array.
+std::string JsonArray(const Column& column, std::size_t first, std::size_t count) {
   std::string text = "[";
-  for (std::size_t g = 1; g < values.size(); ++g) {
-    if (g > 1) text += ", ";
-    text += ValueText(values[g], "null");
+  for (std::size_t row = first; row < first + count; ++row) {
+    text += (row > first ? ", " : "") + JsonCell(column.cells[row]);
   }
   return text + ']';
 }
@@ -26,65 +20,48 @@ std::string JsonValues(const CurveValues& values) {
 
 std::string PooledCurvePath(const std::string& path) { return BesidePath(path, ".pooled"); }
 
-std::string CurveJson(const RarefactionCurve& curve, const std::string& inputName) {
-  std::string text = "{\"vantrel\": " + JsonString(kVersion) + ", \"input\": " + JsonString(inputName) +
-                     ", \"g\": [";
-  for (int32_t g = 1; g <= curve.LargestSize; ++g) {
-    if (g > 1) text += ", ";
-    text += std::to_string(g);
-  }
-  text += "],\n\"populations\": [";
+std::string CurveJson(const RunProducts& products) {
+  const RarefactionCurve& curve = *products.curve;
+  const CurveTables tables = CurveTablesOf(curve);
+  const std::size_t sizes = tables.pooled.Rows();
+  const std::vector<Column>& pooled = tables.pooled.columns;  // g, then the values
+  std::string text = "  " + JsonString(pooled[0].name) + ": " + JsonArray(pooled[0], 0, sizes) +
+                     ",\n  \"populations\": [";
+  // The population table's columns: the population, g, then the values.
+  const std::vector<Column>& columns = tables.populations.columns;
   for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
-    const PopulationCurve& population = curve.Populations[p];
-    text += p > 1 ? ",\n" : "\n";
-    text += "{\"name\": " + JsonString(population.Name) + ", \"Pb\": " + JsonValues(population.Pb) +
-            ", \"sePb\": " + JsonValues(population.SePb) +
-            ", \"private\": " + JsonValues(population.Private) + "}";
-  }
-  text += "],\n\"pooled\": {\"RT\": " + JsonValues(curve.RT) + ", \"RS\": " + JsonValues(curve.RS) +
-          ", \"RST\": " + JsonValues(curve.RST) + "}}\n";
-  return text;
-}
-
-std::string CurveTable(const RarefactionCurve& curve, char separator) {
-  std::string text = DelimitedRow({"population", "g", "Pb", "sePb", "private"}, separator);
-  for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
-    const PopulationCurve& population = curve.Populations[p];
-    for (int32_t g = 1; g <= curve.LargestSize; ++g) {
-      text += DelimitedRow({NameCell(population.Name), std::to_string(g), ValueText(population.Pb[g], ""),
-                   ValueText(population.SePb[g], ""), ValueText(population.Private[g], "")},
-                  separator);
+    text += p > 1 ? ",\n    {" : "\n    {";
+    text += JsonString(columns[0].name) + ": " + JsonString(curve.Populations[p].Name);
+    for (std::size_t c = 2; c < columns.size(); ++c) {
+      text += ", " + JsonString(columns[c].name) + ": " + JsonArray(columns[c], (p - 1) * sizes, sizes);
     }
+    text += "}";
   }
-  return text;
+  text += curve.Populations.size() > 1 ? "\n  ],\n  \"pooled\": {" : "],\n  \"pooled\": {";
+  for (std::size_t c = 1; c < pooled.size(); ++c) {
+    text += (c > 1 ? ", " : "") + JsonString(pooled[c].name) + ": " + JsonArray(pooled[c], 0, sizes);
+  }
+  return RunJson(products, text + "},\n");
 }
 
-std::string PooledCurveTable(const RarefactionCurve& curve, char separator) {
-  std::string text = DelimitedRow({"g", "RT", "RS", "RST"}, separator);
-  for (int32_t g = 1; g <= curve.LargestSize; ++g) {
-    text += DelimitedRow({std::to_string(g), ValueText(curve.RT[g], ""), ValueText(curve.RS[g], ""),
-                 ValueText(curve.RST[g], "")},
-                separator);
-  }
-  return text;
-}
-
-std::vector<FileText> CurveFiles(const RarefactionCurve& curve, const std::string& path,
-                                 const std::string& inputName) {
+std::vector<FileText> CurveFiles(const RunProducts& products, const std::string& path) {
   const TableFileFormat format = RequiredTableFileFormat(path, "curve");
-  if (format == TableFileFormat::Json) return {{path, CurveJson(curve, inputName)}};
+  if (format == TableFileFormat::Json) return {{path, CurveJson(products)}};
   const char separator = SeparatorOf(format);
-  return {{path, CurveTable(curve, separator)}, {PooledCurvePath(path), PooledCurveTable(curve, separator)}};
+  const CurveTables tables = CurveTablesOf(*products.curve);
+  return {{path, DelimitedText(tables.populations, separator)},
+          {PooledCurvePath(path), DelimitedText(tables.pooled, separator)},
+          {ProvenancePath(path), RunJson(products, "")}};
 }
 
-void WriteCurve(const RarefactionCurve& curve, const std::string& path, const std::string& inputName) {
-  WriteFilesWhole(CurveFiles(curve, path, inputName));
+void WriteCurve(const RunProducts& products, const std::string& path) {
+  WriteFilesWhole(CurveFiles(products, path));
 }
 
 std::vector<std::string> CurveOutput::Paths() const { return ExportFileNames(path_, ".pooled"); }
 
 void CurveOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
-  WriteCurve(*products.curve, path_, products.inputName);
+  WriteCurve(products, path_);
 }
 
 }  // namespace vantrel

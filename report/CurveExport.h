@@ -1,5 +1,6 @@
 // The rarefaction curve as files: JSON, or a long table separated by tabs
-// (TSV) or commas (CSV) with the pooled values in a second file. Numbers
+// (TSV) or commas (CSV) with the pooled values in a second file, the
+// columns of CurveTablesOf (report/ResultTables.h). Numbers
 // are written in their shortest exact form; a value that the curve does
 // not define is null in JSON and an empty cell in a table. Files are
 // written whole or not at all (base/WholeFiles.h).
@@ -10,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/CurveValues.h"
 #include "analysis/Output.h"
 #include "base/WholeFiles.h"
 
@@ -20,23 +20,21 @@ namespace vantrel {
 // extension ("curve.tsv" gives "curve.pooled.tsv").
 std::string PooledCurvePath(const std::string& path);
 
-// {"vantrel": VERSION, "input": INPUT, "g": [1, ..., n],
-//  "populations": [{"name", "Pb", "sePb", "private"}, ...],
-//  "pooled": {"RT", "RS", "RST"}}
-std::string CurveJson(const RarefactionCurve& curve, const std::string& inputName);
-// One row per population and g: population, g, Pb, sePb, private.
-std::string CurveTable(const RarefactionCurve& curve, char separator);
-// One row per g: g, RT, RS, RST.
-std::string PooledCurveTable(const RarefactionCurve& curve, char separator);
+// The curve of the products (report/ResultTables.h, CurveTablesOf) as
+// JSON: {"vantrel": VERSION, "input": INPUT, "rarefaction_size": n,
+//  "g": [1, ..., largest g], "populations": [{"population", "Pb", "Pb_se",
+//  "Pb_private"}, ...] (each value an array over g), "pooled": {"RT", "RS",
+//  "RST"}}.
+std::string CurveJson(const RunProducts& products);
 
 // The files that a curve file name stands for, in the format of its
 // extension as for the table files (.json, .tsv, .csv): the JSON file, or
-// the table and its pooled file. Raises EInOutError for any other name.
-std::vector<FileText> CurveFiles(const RarefactionCurve& curve, const std::string& path,
-                                 const std::string& inputName);
+// the table (one row per population and g) and its pooled file (one row
+// per g). Raises EInOutError for any other name.
+std::vector<FileText> CurveFiles(const RunProducts& products, const std::string& path);
 
 // Writes those files, all whole or none.
-void WriteCurve(const RarefactionCurve& curve, const std::string& path, const std::string& inputName);
+void WriteCurve(const RunProducts& products, const std::string& path);
 
 // The curve files as an output of a run: the whole curve.
 class CurveOutput final : public Output {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "analysis/Statistics.h"
+#include "base/OutputText.h"
 
 namespace vantrel {
 namespace {
@@ -23,21 +24,26 @@ class TableBuilder {
     table_.columns.push_back(std::move(column));
   }
 
-  // The last column, `note`: the distinct reasons of the row's missing cells.
-  ResultTable WithNotes() && {
+  // The last column, `note`: the distinct reasons of the row's missing
+  // cells, then the row's remark, if any (remarks[row], when there is one).
+  ResultTable WithNotes(const std::vector<std::string>& remarks) && {
     Add("note", [&](std::size_t row) {
-      std::vector<std::string_view> reasons;
-      std::string note;
+      std::vector<std::string> parts;
       for (const Column& column : table_.columns) {
         const auto* missing = std::get_if<MissingValue>(&column.cells[row].value());
-        if (!missing || std::find(reasons.begin(), reasons.end(), missing->reason) != reasons.end()) continue;
-        reasons.push_back(missing->reason);
-        note += (note.empty() ? "" : "; ") + missing->reason;
+        if (missing && std::find(parts.begin(), parts.end(), missing->reason) == parts.end()) {
+          parts.push_back(missing->reason);
+        }
       }
+      if (row < remarks.size() && !remarks[row].empty()) parts.push_back(remarks[row]);
+      std::string note;
+      for (const std::string& part : parts) note += (note.empty() ? "" : "; ") + part;
       return Cell::Text(note);
     });
     return std::move(table_);
   }
+
+  ResultTable Table() && { return std::move(table_); }
 
  private:
   std::size_t rows_;
@@ -72,11 +78,20 @@ Cell IntervalCell(const BootstrapSummary& summary, const BootstrapInterval& inte
   return part.value ? Cell::Number(value) : Cell::Truth(interval.inside);
 }
 
+// Whether population p holds fewer genes than n: no sample of n genes can
+// be drawn from it, so its rarefied richness (Pb, stored as the number of
+// alleles of the whole table) and the curve's values at n are undefined.
+bool SmallerThanN(const Results& r, int32_t p) { return r.N[p] < r.RarefactionSize; }
+
+std::string SmallerThanNReason(const Results& r, int32_t p) {
+  return "the population holds " + ShortestText(r.N[p]) + " genes, fewer than n = " +
+         std::to_string(r.RarefactionSize);
+}
+
 // Why the rarefaction curve has no value at n for population p.
 std::string CurveGap(const Results& r, int32_t p) {
-  const std::string n = std::to_string(r.RarefactionSize);
-  if (r.N[p] < r.RarefactionSize) return "the population holds fewer genes than n = " + n;
-  return "a population holds fewer genes than n = " + n;
+  if (SmallerThanN(r, p)) return SmallerThanNReason(r, p);
+  return "a population holds fewer genes than n = " + std::to_string(r.RarefactionSize);
 }
 
 // Pb_se and Pb_private: the curve's values at n.
@@ -101,12 +116,19 @@ ResultTable PopulationTable(const RunProducts& products) {
   for (std::size_t i = 0; i < kPopulationStatistics.size(); ++i) {
     const PopulationStatistic& statistic = kPopulationStatistics[i];
     const std::string name = statistic.name;
-    table.Add(name, [&](std::size_t row) { return Cell::Number(statistic.of(r, population(row))); });
+    // Pb and its intervals, where it is undefined, are missing.
+    auto cell = [&](std::size_t row, const std::function<Cell()>& defined) {
+      const int32_t p = population(row);
+      return name == "Pb" && SmallerThanN(r, p) ? Cell::Missing(SmallerThanNReason(r, p)) : defined();
+    };
+    table.Add(name, [&](std::size_t row) {
+      return cell(row, [&] { return Cell::Number(statistic.of(r, population(row))); });
+    });
     if (name == "Pb" && products.curve) AddCurveColumns(table, r, *products.curve);
     if (!products.bootstrap) continue;
     for (const IntervalPart& part : kIntervalParts) {
       table.Add(name + "_boot_" + part.name, [&](std::size_t row) {
-        return IntervalCell(*products.bootstrap, products.bootstrap->populations[row][i], part);
+        return cell(row, [&] { return IntervalCell(*products.bootstrap, products.bootstrap->populations[row][i], part); });
       });
     }
   }
@@ -116,7 +138,25 @@ ResultTable PopulationTable(const RunProducts& products) {
                 [&](std::size_t row) { return Cell::Number(statistic.without[row]); });
     }
   }
-  return std::move(table).WithNotes();
+  return std::move(table).WithNotes({});
+}
+
+// The remarks of the totals: RS, and RST formed from it, where RS's mean
+// includes populations whose Pb is undefined.
+std::vector<std::string> TotalRemarks(const Results& r) {
+  int32_t small = 0;
+  for (int32_t p = 1; p <= r.NbPop; ++p) small += SmallerThanN(r, p) ? 1 : 0;
+  std::vector<std::string> remarks(kTotalStatistics.size());
+  if (small == 0) return remarks;
+  const std::string populations = std::to_string(small) + (small == 1 ? " population" : " populations") +
+                                  " holding fewer genes than n = " + std::to_string(r.RarefactionSize) +
+                                  ", whose Pb is undefined";
+  for (std::size_t i = 0; i < kTotalStatistics.size(); ++i) {
+    const std::string_view name = kTotalStatistics[i].name;
+    if (name == "RS") remarks[i] = "the mean includes " + populations;
+    if (name == "RST") remarks[i] = "formed from RS, whose mean includes " + populations;
+  }
+  return remarks;
 }
 
 ResultTable TotalsTable(const RunProducts& products) {
@@ -145,10 +185,35 @@ ResultTable TotalsTable(const RunProducts& products) {
                 [&](std::size_t row) { return IntervalCell(*products.bootstrap, products.bootstrap->totals[row], part); });
     }
   }
-  return std::move(table).WithNotes();
+  return std::move(table).WithNotes(TotalRemarks(r));
+}
+
+Cell CurveCell(const CurveValue& value) {
+  return value ? Cell::Number(*value) : Cell::Missing("undefined at this g");
 }
 
 }  // namespace
+
+CurveTables CurveTablesOf(const RarefactionCurve& curve) {
+  const auto sizes = static_cast<std::size_t>(std::max(curve.LargestSize, 0));
+  const std::size_t populations = curve.Populations.empty() ? 0 : curve.Populations.size() - 1;
+  // Row `row` of the population table: population row / sizes + 1, g row % sizes + 1.
+  auto population = [&](std::size_t row) -> const PopulationCurve& { return curve.Populations[row / sizes + 1]; };
+  auto g = [&](std::size_t row) { return row % sizes + 1; };
+  TableBuilder table(populations * sizes);
+  table.Add("population", [&](std::size_t row) { return Cell::Text(population(row).Name); });
+  table.Add("g", [&](std::size_t row) { return Cell::Whole(static_cast<int64_t>(g(row))); });
+  table.Add("Pb", [&](std::size_t row) { return CurveCell(population(row).Pb[g(row)]); });
+  table.Add("Pb_se", [&](std::size_t row) { return CurveCell(population(row).SePb[g(row)]); });
+  table.Add("Pb_private", [&](std::size_t row) { return CurveCell(population(row).Private[g(row)]); });
+  TableBuilder pooled(sizes);
+  pooled.Add("g", [&](std::size_t row) { return Cell::Whole(static_cast<int64_t>(row + 1)); });
+  for (const auto& [name, values] : {std::pair{"RT", &curve.RT}, std::pair{"RS", &curve.RS},
+                                     std::pair{"RST", &curve.RST}}) {
+    pooled.Add(name, [&, values = values](std::size_t row) { return CurveCell((*values)[row + 1]); });
+  }
+  return {std::move(table).Table(), std::move(pooled).Table()};
+}
 
 ResultTables ResultTablesOf(const RunProducts& products) {
   return {PopulationTable(products), TotalsTable(products)};

@@ -4,7 +4,11 @@
 // the totals, one row per statistic of analysis/Statistics.h. The column
 // names are made here and nowhere else (docs/table-export.md). A cell is a
 // stored double, a whole number, a text, a truth value, or missing with the
-// reason why; a row's `note` column gathers what its row needs said.
+// reason why; a row's `note` column gathers what its row needs said. Where
+// a population holds fewer genes than n its Pb is undefined (the report
+// keeps the stored value, the number of alleles of the whole table): here
+// its Pb, Pb_se, Pb_private and Pb's intervals are missing, and the notes
+// of RS and RST say that RS's mean includes such populations.
 #pragma once
 
 #include <cstddef>
@@ -59,16 +63,27 @@ struct ResultTables {
   // <stat>_boot_lower, <stat>_boot_upper, <stat>_boot_inside (whether the
   // estimate lies inside its interval); with a jackknife, for each total
   // it covers, <total>_jackknife_without (the total without this
-  // population); last, note.
+  // population); last, note (the distinct reasons of the row's missing
+  // cells, "; " between).
   ResultTable populations;
   // statistic, value, then as the products hold them jackknife_se,
   // jackknife_bias, boot_se, boot_lower, boot_upper, boot_inside; last,
-  // note.
+  // note (the reasons of the row's missing cells, then the row's remark).
   ResultTable totals;
 };
 
 // The tables of one run's products. Raises EInvalidOp for a negative VarHk
 // (whose square root is given), as the report does.
 ResultTables ResultTablesOf(const RunProducts& products);
+
+// The rarefaction curve as two long tables, without notes: one row per
+// population and subsample size g (population, g, Pb, Pb_se, Pb_private),
+// and one row per g of the pooled values (g, RT, RS, RST); a value the
+// curve does not define is missing.
+struct CurveTables {
+  ResultTable populations;
+  ResultTable pooled;
+};
+CurveTables CurveTablesOf(const RarefactionCurve& curve);
 
 }  // namespace vantrel

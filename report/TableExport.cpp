@@ -14,20 +14,6 @@
 namespace vantrel {
 namespace {
 
-// A cell as JSON: a number, true or false, a string, or null.
-std::string JsonCell(const Cell& cell) {
-  return std::visit(
-      [](const auto& value) -> std::string {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
-        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
-        if constexpr (std::is_same_v<T, std::string>) return JsonString(value);
-        if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
-        if constexpr (std::is_same_v<T, MissingValue>) return "null";
-      },
-      cell.value());
-}
-
 // A cell of a delimited file: TRUE or FALSE as R writes them, a text as a
 // name is written (NameCell), a missing value as an empty field.
 std::string DelimitedCell(const Cell& cell) {
@@ -85,6 +71,19 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
 
 }  // namespace
 
+std::string JsonCell(const Cell& cell) {
+  return std::visit(
+      [](const auto& value) -> std::string {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
+        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
+        if constexpr (std::is_same_v<T, std::string>) return JsonString(value);
+        if constexpr (std::is_same_v<T, bool>) return value ? "true" : "false";
+        if constexpr (std::is_same_v<T, MissingValue>) return "null";
+      },
+      cell.value());
+}
+
 std::optional<TableFileFormat> TableFileFormatOf(const std::string& path) {
   for (const auto& [extension, format] : {std::pair{".json", TableFileFormat::Json},
                                           std::pair{".tsv", TableFileFormat::Tsv},
@@ -113,19 +112,26 @@ std::string BesidePath(const std::string& path, const std::string& infix) {
 std::vector<std::string> ExportFileNames(const std::string& path, const std::string& infix) {
   const std::optional<TableFileFormat> format = TableFileFormatOf(path);
   if (!format || *format == TableFileFormat::Json) return {path};
-  return {path, BesidePath(path, infix)};
+  return {path, BesidePath(path, infix), ProvenancePath(path)};
 }
+
+std::string ProvenancePath(const std::string& path) { return path + ".provenance.json"; }
 
 std::string TotalsPath(const std::string& path) { return BesidePath(path, ".totals"); }
 
-std::string JsonText(const RunProducts& products) {
-  const ResultTables tables = ResultTablesOf(products);
+std::string RunJson(const RunProducts& products, const std::string& tables) {
+  std::string arguments;
+  for (const std::string& argument : products.arguments) {
+    arguments += (arguments.empty() ? "" : ", ") + JsonString(argument);
+  }
   std::string text = "{\n";
-  text += "  \"vantrel\": " + JsonString(kVersion) + ",\n";
-  text += "  \"input\": " + JsonString(products.inputName) + ",\n";
+  text += "  \"provenance\": {\"program\": \"vantrel\", \"version\": " + JsonString(kVersion) +
+          ", \"input\": " + JsonString(products.inputName) +
+          ", \"input_sha256\": " + JsonString(products.inputSha256) + ", \"arguments\": [" + arguments +
+          "], \"seed\": " + (products.bootstrap ? std::to_string(products.bootstrap->options.seed) : "null") +
+          "},\n";
   text += "  \"rarefaction_size\": " + std::to_string(products.results.RarefactionSize) + ",\n";
-  text += "  \"populations\": " + JsonRows(tables.populations) + ",\n";
-  text += "  \"totals\": " + JsonRows(tables.totals) + ",\n";
+  text += tables;
   if (products.bootstrap) text += "  \"bootstrap\": " + BootstrapJson(*products.bootstrap) + ",\n";
   text += "  \"warnings\": [";
   for (std::size_t i = 0; i < products.warnings.size(); ++i) {
@@ -134,6 +140,12 @@ std::string JsonText(const RunProducts& products) {
   }
   text += products.warnings.empty() ? "]\n" : "\n  ]\n";
   return text + "}\n";
+}
+
+std::string JsonText(const RunProducts& products) {
+  const ResultTables tables = ResultTablesOf(products);
+  return RunJson(products, "  \"populations\": " + JsonRows(tables.populations) + ",\n" +
+                               "  \"totals\": " + JsonRows(tables.totals) + ",\n");
 }
 
 std::string DelimitedText(const ResultTable& table, char separator) {
@@ -154,7 +166,8 @@ std::vector<FileText> TableFiles(const RunProducts& products, const std::string&
   const char separator = SeparatorOf(format);
   const ResultTables tables = ResultTablesOf(products);
   return {{path, DelimitedText(tables.populations, separator)},
-          {TotalsPath(path), DelimitedText(tables.totals, separator)}};
+          {TotalsPath(path), DelimitedText(tables.totals, separator)},
+          {ProvenancePath(path), RunJson(products, "")}};
 }
 
 void WriteTableFiles(const RunProducts& products, const std::vector<std::string>& paths) {

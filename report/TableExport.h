@@ -37,8 +37,22 @@ char SeparatorOf(TableFileFormat format);
 std::string BesidePath(const std::string& path, const std::string& infix);
 
 // The files that an export's name stands for: the name, and for a TSV or
-// CSV name the file beside it with infix (BesidePath).
+// CSV name the file beside it with infix (BesidePath) and the provenance
+// file (ProvenancePath).
 std::vector<std::string> ExportFileNames(const std::string& path, const std::string& infix);
+
+// Where the run-level blocks of a TSV or CSV export go (what the JSON file
+// holds besides its tables): the name with ".provenance.json" after it
+// ("out.tsv" -> "out.tsv.provenance.json"), a file that names its table.
+std::string ProvenancePath(const std::string& path);
+
+// The run-level blocks of a JSON file, each line indented and ending in a
+// comma, the tables' text (nothing, or members ending in commas) before the
+// warnings: "provenance" (program, version, the input as named and its
+// SHA-256, the front end's arguments, the bootstrap's seed or null),
+// "rarefaction_size", then the tables, "bootstrap" (its settings, when it
+// ran) and "warnings".
+std::string RunJson(const RunProducts& products, const std::string& tables);
 
 // Where the totals of a TSV or CSV export go: the name with ".totals" before
 // its extension ("out.tsv" -> "out.totals.tsv").
@@ -50,6 +64,9 @@ std::string TotalsPath(const std::string& path);
 // table as tab- or comma-separated rows. Each raises EInvalidOp for a
 // negative VarHk (whose square root is exported), as the report does.
 std::string JsonText(const RunProducts& products);
+
+// One cell as JSON: a number, true or false, a string, or null.
+std::string JsonCell(const Cell& cell);
 std::string DelimitedText(const ResultTable& table, char separator);
 
 // The files that one table file name stands for: the JSON file, or the

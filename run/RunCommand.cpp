@@ -57,6 +57,7 @@ RunResult RunCommand::Run(const RunRequest& request) {
     CheckPathClashes(request);
     const OutputNeeds needs = NeedsOf(request);
     InputTable table = ReadTable(request.inputPath, request.readOptions);
+    const std::string inputSha256 = table.InputSha256;
     for (const std::string& notice : table.Notices) ui_.ShowNotice(notice);
     for (const std::string& warning : table.Warnings) ui_.ShowWarning(warning);
     HonourStopRequest();
@@ -67,6 +68,8 @@ RunResult RunCommand::Run(const RunRequest& request) {
                         [this](const std::string& warning) { ui_.ShowWarning(warning); },
                         [this, replicates](int32_t done) { ui_.ShowProgress(done, replicates); });
     products.inputName = request.inputPath;
+    products.inputSha256 = inputSha256;
+    products.arguments = request.arguments;
     const OutputNotes notes{[this](const std::string& line) { ui_.ShowWait(line); },
                             [this](const std::string& warning) { ui_.ShowWarning(warning); }};
     std::string written;  // the files written so far, for a stop

@@ -18,6 +18,9 @@ struct RunRequest {
   ReadOptions readOptions;
   std::vector<std::shared_ptr<const Output>> outputs;
   int workerThreads = 0;  // 0: one per core
+  // The front end's arguments as it was given them (a command line without
+  // the program's name), which the outputs record.
+  std::vector<std::string> arguments;
 };
 
 }  // namespace vantrel

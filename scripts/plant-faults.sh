@@ -67,7 +67,7 @@ means:  a value that runs across the 1 MiB read block cut in two instead of join
 
 id:     whole-number-rounding
 file:   base/Arithmetic.h
-find:   const Extended rounded = std::rint(value);
+find:   const Extended rounded = rint(value);
 put:    const Extended rounded = std::round(value);
 means:  whole-number rounding sends halves away from zero instead of to the even neighbour
 
@@ -115,9 +115,9 @@ means:  the report starts at the last end-of-text mark of the window instead of 
 
 id:     no-restore-on-failed-write
 file:   report/AppendFile.cpp
-find:   const bool back = Restore(held.Get(), journal);
-put:    const bool back = true;
-means:  a failed append no longer puts back the tail it overwrote
+find:   if (!Restore(held.Get(), journal)) return errno;
+put:    if (held.Get() < 0) return errno;
+means:  a failed or stopped append no longer puts back the tail it overwrote
 
 id:     lf-not-a-line-end
 file:   input/InputFile.cpp

@@ -144,6 +144,14 @@ inline RunProducts TableProducts(const InputTable& table, const std::string& inp
   return products;
 }
 
+// The SHA-256 of a file as sha256sum prints it.
+inline std::string Sha256Sum(const std::string& path) {
+  TempDir dir;
+  const std::string command = "sha256sum < '" + path + "' > '" + dir.File("sum") + "'";
+  EXPECT_EQ(0, std::system(command.c_str()));
+  return ReadFile(dir.File("sum")).substr(0, 64);
+}
+
 // Three populations of two alleles: (5, 5), (10, 0) and (0, 10).
 inline InputTable ThreePopulationsTwoAlleles() { return TableData({{5, 10, 0}, {5, 0, 10}}, 2); }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the bash completion of vantrel-batch against the program's --help:
 # it offers exactly the options that --help lists, exactly the words that
-# --help gives for --plot-kind and --format, and for each file option only the
+# --help gives for --plot-kind, --format and --names, and for each file option only the
 # files whose extension it takes (and folders).
 # Usage: check_completion.sh COMPLETION PROGRAM
 set -u
@@ -27,7 +27,7 @@ offered=$(complete_words --)
 [ "$offered" = "$listed" ] || fail "options offered differ from --help:" \
   "$(diff <(echo "$listed") <(echo "$offered") | grep '^[<>]' | tr '\n' ' ')"
 
-for option in --plot-kind --format; do
+for option in --plot-kind --format --names; do
   words=$(grep -oE "^ {2}$option [a-z|]+" <<<"$help" | cut -d' ' -f4 | tr '|' '\n' | sort)
   [ -n "$words" ] || fail "--help gives no words for $option"
   [ "$(complete_words "$option" '')" = "$words" ] || fail "the words of $option differ from --help"

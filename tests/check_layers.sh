@@ -14,7 +14,7 @@ declare -A allowed=(
   [analysis]="base/ analysis/"
   [input]="base/ input/"
   [report]="base/ report/ analysis/Results.h analysis/Statistics.h analysis/Jackknife.h analysis/Bootstrap.h analysis/Output.h"
-  [figures]="base/ figures/ analysis/Results.h analysis/Output.h"
+  [figures]="base/ figures/ analysis/Results.h analysis/Output.h analysis/Bootstrap.h analysis/Statistics.h"
   [run]="base/ analysis/ input/ report/ run/"
   [app]="base/ analysis/ input/ report/ run/ figures/ app/"
 )

@@ -70,7 +70,7 @@ TEST(Batch, Arguments) {
   EXPECT_EQ(1, RunBatch({"only-one"}).exitStatus);
   const testing::BatchRun help = RunBatch({"--help"});
   EXPECT_EQ(0, help.exitStatus);
-  EXPECT_EQ(0u, help.standardOutput.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
+  EXPECT_EQ(0u, help.standardOutput.find("Usage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n"));
   const testing::BatchRun version = RunBatch({"--version"});
   EXPECT_EQ(0, version.exitStatus);
   EXPECT_EQ("vantrel-batch 1.02\n", version.standardOutput);
@@ -114,38 +114,101 @@ std::string PlainReport() {
 
 TEST(Batch, TableFilesBesideTheReport) {
   GoodTable table;
-  const testing::BatchRun run = RunBatch({"--table", table.dir.File("a.json"), table.in, table.out, "--table",
-                                          table.dir.File("b.tsv"), "--table", table.dir.File("c.csv")});
+  const std::vector<std::string> arguments = {"--table", table.dir.File("a.json"), table.in, table.out, "--table",
+                                              table.dir.File("b.tsv"), "--table", table.dir.File("c.csv")};
+  const testing::BatchRun run = RunBatch(arguments);
   EXPECT_EQ(0, run.exitStatus);
   EXPECT_EQ("Analysis Complete\n", run.standardOutput);
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
-  const RunProducts products = testing::TableProducts(ReadInputFile(table.in), table.in);
+  RunProducts products = testing::TableProducts(ReadInputFile(table.in), table.in);
+  products.inputSha256 = testing::Sha256Sum(table.in);
+  products.arguments = arguments;
   const ResultTables tables = ResultTablesOf(products);
   EXPECT_EQ(JsonText(products), ReadFile(table.dir.File("a.json")));
+  EXPECT_EQ(RunJson(products, ""), ReadFile(table.dir.File("b.tsv.provenance.json")));
   EXPECT_EQ(DelimitedText(tables.populations, '\t'), ReadFile(table.dir.File("b.tsv")));
   EXPECT_EQ(DelimitedText(tables.totals, '\t'), ReadFile(table.dir.File("b.totals.tsv")));
   EXPECT_EQ(DelimitedText(tables.populations, ','), ReadFile(table.dir.File("c.csv")));
   EXPECT_EQ(DelimitedText(tables.totals, ','), ReadFile(table.dir.File("c.totals.csv")));
-  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "a.json", "b.tsv", "b.totals.tsv", "c.csv",
-                                   "c.totals.csv"}),
+  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "a.json", "b.tsv", "b.totals.tsv", "b.tsv.provenance.json",
+                                   "c.csv", "c.totals.csv", "c.csv.provenance.json"}),
             FolderNames(table.dir.File("")));
+}
+
+// A population smaller than n: its Pb is left out of the table files with
+// the reason, and the report is the plain run's, with the stored Pb.
+TEST(Batch, APopulationSmallerThanNChangesNoReport) {
+  GoodTable table;
+  const std::string small = table.dir.File("small.txt");
+  WriteFile(small, "3 3 4\r\n3 4 1\r\n1 2 2\r\n1 1 0\r\n");  // population 3 holds 2 genes
+  ASSERT_EQ(0, RunBatch({"--quiet", "--table", table.dir.File("t.json"), "--table", table.dir.File("t.csv"), small,
+                         table.dir.File("with.report")})
+                   .exitStatus);
+  ASSERT_EQ(0, RunBatch({"--quiet", small, table.dir.File("plain.report")}).exitStatus);
+  EXPECT_EQ(ReadFile(table.dir.File("plain.report")), ReadFile(table.dir.File("with.report")));
+  const std::string reason = "the population holds 2 genes, fewer than n = 4";
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("{\"population\": \"3\", \"N\": 2, "));
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("\"Pb\": null, \"Pb_se\": null, "));
+  EXPECT_NE(std::string::npos, ReadFile(table.dir.File("t.json")).find("\"note\": \"" + reason + "\"}"));
+  const std::string csv = ReadFile(table.dir.File("t.csv"));
+  const std::string row = csv.substr(csv.find("\n3,"));
+  EXPECT_NE(std::string::npos, row.find(",,,,")) << row;  // Pb, Pb_se, Pb_private
+  const std::string note = "\"" + reason + "\"\n";  // quoted: it holds a comma
+  EXPECT_EQ(note, row.substr(row.size() - note.size()));
+}
+
+// The provenance of every JSON file and TSV companion gives the SHA-256 of
+// the input's bytes as sha256sum does, the input read once: a native file
+// (with text after a Ctrl-Z, which the reader leaves), a delimited table,
+// and both through a pipe, as standard input and as a path read in blocks.
+TEST(Batch, ProvenanceGivesTheInputsSha256) {
+  GoodTable table;
+  std::string native = "3 2000 2\n";
+  for (int p = 1; p <= 2000; ++p) native += std::to_string(p % 7) + " " + std::to_string(p % 5 + 1) + " 1\n";
+  // Read through a pipe in blocks, the reader stops at the Ctrl-Z blocks
+  // before the end: the digest reads the rest.
+  testing::WriteFile(table.dir.File("big.txt"), native + "\x1a" + std::string(50000, 'z'));
+  const struct {
+    std::string file, input, front;
+  } cases[] = {
+      {table.dir.File("big.txt"), table.dir.File("big.txt"), ""},
+      {table.dir.File("big.txt"), "-", "cat '" + table.dir.File("big.txt") + "' | "},
+      {table.dir.File("big.txt"), "/dev/stdin", "cat '" + table.dir.File("big.txt") + "' | "},
+      {testing::Fixture("plots.csv"), testing::Fixture("plots.csv"), ""},
+      {testing::Fixture("plots.csv"), "-", "cat '" + testing::Fixture("plots.csv") + "' | "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.front + c.input);
+    std::filesystem::remove(table.out);
+    ASSERT_EQ(0, RunBatch({"--quiet", "--table", table.dir.File("t.json"), "--table", table.dir.File("t.tsv"),
+                           "--curve", table.dir.File("c.json"), c.input, table.out},
+                          c.front)
+                     .exitStatus);
+    const std::string digest = "\"input_sha256\": \"" + testing::Sha256Sum(c.file) + "\"";
+    for (const char* file : {"t.json", "t.tsv.provenance.json", "c.json"}) {
+      EXPECT_NE(std::string::npos, ReadFile(table.dir.File(file)).find(digest)) << file;
+    }
+  }
 }
 
 TEST(Batch, CurveBesideTheReport) {
   GoodTable table;
-  const RarefactionCurve curve = ComputeRarefactionCurve(ReadInputFile(table.in));
-  const testing::BatchRun run =
-      RunBatch({"--curve", table.dir.File("c.json"), table.in, table.out, "--table", table.dir.File("t.json")});
+  RunProducts curve = testing::TableProducts(ReadInputFile(table.in), table.in, {CurveExtent::Whole, false, {}});
+  curve.inputSha256 = testing::Sha256Sum(table.in);
+  curve.arguments = {"--curve", table.dir.File("c.json"), table.in, table.out, "--table", table.dir.File("t.json")};
+  const CurveTables tables = CurveTablesOf(*curve.curve);
+  const testing::BatchRun run = RunBatch(curve.arguments);
   EXPECT_EQ(0, run.exitStatus);
   EXPECT_EQ("Analysis Complete\n", run.standardOutput);
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
-  EXPECT_EQ(CurveJson(curve, table.in), ReadFile(table.dir.File("c.json")));
+  EXPECT_EQ(CurveJson(curve), ReadFile(table.dir.File("c.json")));
   ASSERT_EQ(0, RunBatch({"--curve", table.dir.File("c.csv"), table.in, table.out}).exitStatus);
-  EXPECT_EQ(CurveTable(curve, ','), ReadFile(table.dir.File("c.csv")));
-  EXPECT_EQ(PooledCurveTable(curve, ','), ReadFile(table.dir.File("c.pooled.csv")));
-  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "c.json", "t.json", "c.csv", "c.pooled.csv"}),
+  EXPECT_EQ(DelimitedText(tables.populations, ','), ReadFile(table.dir.File("c.csv")));
+  EXPECT_EQ(DelimitedText(tables.pooled, ','), ReadFile(table.dir.File("c.pooled.csv")));
+  EXPECT_EQ((std::set<std::string>{"in.txt", "out.txt", "c.json", "t.json", "c.csv", "c.pooled.csv",
+                                   "c.csv.provenance.json"}),
             FolderNames(table.dir.File("")));
 }
 
@@ -178,9 +241,26 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
       {{"--plot", "f.jpg", "IN", "OUT"}, "--plot 'f.jpg': a figure file name ends in .svg, .pdf or .png"},
       {{"--plot-kind", "bars", "IN", "OUT"},
        "--plot-kind takes curves, contributions, diversity or all, not \"bars\""},
+      {{"--plot-width", "30", "IN", "OUT"},
+       "--plot-width takes a width in millimetres from 40 to 500, not \"30\""},
+      {{"--plot-width", "85mm", "IN", "OUT"},
+       "--plot-width takes a width in millimetres from 40 to 500, not \"85mm\""},
+      {{"--units", "cells", "IN", "OUT"}, "--units takes genes or individuals, not \"cells\""},
+      {{"--allele-noun", "taxa", "IN", "OUT"},
+       "--allele-noun takes alleles, species or haplotypes, not \"taxa\""},
       {{"--table", "X.json", "--format", "csv", "IN", "OUT"},
        "--format takes native or delimited, not \"csv\""},
-      {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab, not \"|\""},
+      {{"--sep", "|", "IN", "OUT"}, "--sep takes , or ; or tab or space, not \"|\""},
+      {{"--names", "last", "IN", "OUT"}, "--names takes none or first, not \"last\""},
+      {{"--n", "5", "--n=6", "IN", "OUT"}, "option --n is given twice"},
+      {{"--bootstrap", "9", "--seed", "1", "--seed", "1", "--table", "X.json", "IN", "OUT"},
+       "option --seed is given twice"},
+      {{"--sep", ",", "--sep", ";", "IN", "OUT"}, "option --sep is given twice"},
+      {{"--long", "--transpose", "IN", "OUT"},
+       "--long takes neither --transpose nor --names: a long table's columns are population, allele and count"},
+      {{"--long", "--names", "first", "IN", "OUT"},
+       "--long takes neither --transpose nor --names: a long table's columns are population, allele and count"},
+      {{"--table", "X.json", "IN", "OUT", "X.json"}, "INPUT and at most OUTPUT are needed, and nothing more"},
       {{"--n", "0", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"0\""},
       {{"--n", "-3", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"-3\""},
       {{"--n", "12x", "IN", "OUT"}, "--n takes a whole number from 1 to 2147483647, not \"12x\""},
@@ -214,7 +294,7 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
     const testing::BatchRun run = RunBatch(arguments);
     EXPECT_EQ(1, run.exitStatus);
     EXPECT_EQ("", run.standardOutput);
-    EXPECT_EQ("vantrel-batch: " + c.message + "\nUsage: vantrel-batch [OPTIONS] INPUT OUTPUT\n" +
+    EXPECT_EQ("vantrel-batch: " + c.message + "\nUsage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n" +
                   "Try 'vantrel-batch --help' for more information.\n",
               run.standardError);
     EXPECT_EQ(std::set<std::string>{"in.txt"}, FolderNames(table.dir.File("")));
@@ -238,9 +318,17 @@ TEST(Batch, IntervalsGoToTheTableFilesAndTheSeedDecidesThem) {
   EXPECT_NE(std::string::npos, json.find(", \"jackknife_se\": "));
   EXPECT_NE(std::string::npos,
             json.find("\"bootstrap\": {\"replicates\": 30, \"seed\": 8, \"level\": 0.95, \"interval\": \"centred\", "));
-  EXPECT_EQ(json, ReadFile(table.dir.File("b.json")));
+  // After the provenance, which names each run's own files.
+  auto results = [&](const std::string& name) {
+    const std::string text = ReadFile(table.dir.File(name + ".json"));
+    return text.substr(text.find("\n  \"rarefaction_size\": "));
+  };
+  EXPECT_NE(std::string::npos, json.find("\"arguments\": [\"--quiet\", \"--jackknife\", \"--bootstrap\", \"30\", "
+                                         "\"--seed\", \"8\", \"--table\", "));
+  EXPECT_NE(std::string::npos, json.find("], \"seed\": 8},\n"));
+  EXPECT_EQ(results("a"), results("b"));
   EXPECT_EQ(ReadFile(table.dir.File("a.csv")), ReadFile(table.dir.File("b.csv")));
-  EXPECT_NE(json, ReadFile(table.dir.File("c.json")));
+  EXPECT_NE(results("a"), results("c"));
   const std::string header =
       "statistic,value,jackknife_se,jackknife_bias,boot_se,boot_lower,boot_upper,boot_inside,note\n";
   EXPECT_EQ(header, ReadFile(table.dir.File("a.totals.csv")).substr(0, header.size()));
@@ -261,7 +349,10 @@ TEST(Batch, EachIntervalKindGivesTheSameFilesOnAnyNumberOfThreads) {
       ASSERT_EQ(0, RunBatch({"--quiet", "--bootstrap", "40", "--seed", "5", "--interval", kind, "--threads", threads,
                              "--table", name + ".json", "--table", name + ".tsv", five, name + ".report"})
                        .exitStatus);
-      const std::string files = ReadFile(name + ".json") + ReadFile(name + ".tsv") + ReadFile(name + ".totals.tsv");
+      // After the provenance, which names each run's own files and options.
+      const std::string json = ReadFile(name + ".json");
+      const std::string files = json.substr(json.find("\n  \"rarefaction_size\": ")) + ReadFile(name + ".tsv") +
+                                ReadFile(name + ".totals.tsv");
       if (first.empty()) first = files;
       EXPECT_EQ(first, files) << kind << ", " << threads << " threads";
     }
@@ -305,7 +396,9 @@ TEST(Batch, ReadOptionValuesThatAreAccepted) {
   // What they do is the reader's; here only that they are no wrong arguments.
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--sep", ","}, {"--sep", ";"}, {"--sep", "tab"}, {"--sep", "\\t"},
-        {"--sep", "\t"}, {"--format", "native"}, {"--format=delimited"}, {"--transpose"},
+        {"--sep", "\t"}, {"--sep", " "}, {"--sep", "space"}, {"--sep", "whitespace"},
+        {"--names", "none"}, {"--names=first"}, {"--long"},
+        {"--format", "native"}, {"--format=delimited"}, {"--transpose"},
         {"--n", "5"}, {"--n=2147483647"}}) {
     SCOPED_TRACE(options[0] + " " + (options.size() > 1 ? options[1] : ""));
     GoodTable table;
@@ -349,9 +442,11 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_EQ("", help.standardError);
   const std::string& text = help.standardOutput;
-  EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT OUTPUT\n"));
+  EXPECT_EQ(0u, text.find("Usage: vantrel-batch [OPTIONS] INPUT [OUTPUT]\n"));
   for (const char* option : {"--table FILE", "--curve FILE", "--plot FILE",
-                             "--plot-kind curves|contributions|diversity|all",
+                             "--plot-kind curves|contributions|diversity|all", "--plot-width MM",
+                             "--units genes|individuals", "--allele-noun alleles|species|haplotypes",
+                             "--label NAME[,NAME...]",
                              "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--jackknife",
                              "--bootstrap B", "--seed S", "--level L", "--interval percentile|basic|centred|bca",
                              "--threads N", "--quiet", "--recover", "--help",

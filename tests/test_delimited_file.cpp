@@ -49,7 +49,9 @@ TEST(DelimitedFile, ReadsEveryLayoutAlike) {
     EXPECT_EQ(kPopulations, table.PopulationNames);
     EXPECT_EQ(kAlleles, table.AlleleNames);
     EXPECT_EQ((std::vector<int64_t>{0, 2, 3, 4}), table.PopulationLines);
-    EXPECT_TRUE(table.Warnings.empty());
+    ASSERT_EQ(1u, table.Warnings.size());  // the count 0.5
+    EXPECT_NE(std::string::npos,
+              table.Warnings[0].find("for population \"p3\", allele \"C.z\" is not a whole number: "));
   }
 }
 
@@ -77,7 +79,7 @@ TEST(DelimitedFile, TheSameTextGivesTheNativeReadersDouble) {
   for (const char* text : {"0.1", "0.3", "12.345", "1e-5", "2.50E+01", "123456789012345678901",
                            "0.1000000000000000055511151231257827", "1e-400", "7e22"}) {
     SCOPED_TRACE(text);
-    const InputTable table = Read(std::string(",a,b\np1,1,") + text + "\np2,1,1\np3,1,1\n");
+    const InputTable table = Read(std::string(",a,b\np1,2,") + text + "\np2,1,1\np3,1,1\n");
     const double expected = ParseCount(text);
     EXPECT_EQ(0, std::memcmp(&expected, &table.Counts[2][1], sizeof expected));
   }
@@ -122,7 +124,7 @@ TEST(DelimitedFile, RefusesEveryMalformedTable) {
       {header + "\"p1,1,2\n", "t.csv:2:1: the quote that opens this field is never closed"},
       {header + "\"p1\"x,1,2\n", "t.csv:2:5: \"x\" follows the closing quote of the field \"p1\" instead of a separator or a line end"},
       {"\xFF\xFE,\0a\0", "t.csv:1:1: the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")"},
-      {"site A B\np1 1 2\n", "t.csv:1:1: the header row holds no comma, tab or semicolon between names"},
+      {"site\np1\n", "t.csv:1:1: the header row holds no comma, tab, semicolon or space between names"},
       {"\"\",\"two\nlines\"\np1,x\n", "t.csv:3:4: \"x\" for population \"p1\", allele \"two\\x0Alines\" is not a count"},
   };
   for (const Case& c : cases) {
@@ -157,24 +159,19 @@ TEST(DelimitedFile, TheRarefactionSizeIsTheSmallestSampleRoundedDown) {
   EXPECT_TRUE(given.Notices.empty());
 }
 
-TEST(DelimitedFile, WarnsOfRowsAndColumnsOfZeros) {
-  const std::string bytes = ",a,b,c,d\np1,0,0,0,0\np2,1,0,0,2\np3,0,0,0,0\n";
-  const InputTable table = Read(bytes);
-  EXPECT_EQ((std::vector<std::string>{
-                "t.csv:2: population \"p1\" has no counts: its row is all zeros; so does 1 more "
-                "population: \"p3\"",
-                "t.csv:1:4: allele \"b\" has no counts: its column is all zeros; so does 1 more "
-                "allele: \"c\""}),
+// An allele without counts is warned of; a population without counts
+// is refused (SmallPopulations).
+TEST(DelimitedFile, WarnsOfAllelesWithoutCounts) {
+  const InputTable table = Read(",a,b,c,d\np1,1,0,0,1\np2,1,0,0,2\np3,3,0,0,1\n");
+  EXPECT_EQ((std::vector<std::string>{"t.csv:1:4: allele \"b\" has no counts: its column is all zeros; "
+                                      "so does 1 more allele: \"c\""}),
             table.Warnings);
-  EXPECT_EQ((Table{{0, 0, 0, 0}, {1, 0, 0, 2}, {0, 0, 0, 0}}), testing::CountsByPopulation(table));
+  EXPECT_EQ((Table{{1, 0, 0, 1}, {1, 0, 0, 2}, {3, 0, 0, 1}}), testing::CountsByPopulation(table));
   ReadOptions options;
   options.transpose = true;
-  EXPECT_EQ((std::vector<std::string>{
-                "t.csv:1:4: population \"b\" has no counts: its column is all zeros; so does 1 "
-                "more population: \"c\"",
-                "t.csv:2: allele \"p1\" has no counts: its row is all zeros; so does 1 more "
-                "allele: \"p3\""}),
-            Read(",a,b,c,d\np1,0,0,0,0\np2,1,0,0,2\np3,0,0,0,0\n", options).Warnings);
+  EXPECT_EQ((std::vector<std::string>{"t.csv:2: allele \"p1\" has no counts: its row is all zeros; so "
+                                      "does 1 more allele: \"p3\""}),
+            Read(",a,b,c\np1,0,0,0\np2,1,2,3\np3,0,0,0\np4,2,2,2\n", options).Warnings);
 }
 
 // Latin-1 names: one warning for the table, and JSON files that a strict

@@ -97,10 +97,13 @@ TEST(ResultTables, UndefinedValuesAreMissingWithTheirReason) {
       testing::TableProducts(testing::TableData({{3, 1, 1, 2}, {4, 2, 1, 3}, {1, 2, 0, 1}}, 4),
                              "in.txt", {CurveExtent::AtRarefactionSize, true, BootstrapOptions{1, 1, 0.95}});
   const ResultTables tables = ResultTablesOf(products);
-  const std::string small = "the population holds fewer genes than n = 4";
+  const std::string small = "the population holds 2 genes, fewer than n = 4";
   const std::string other = "a population holds fewer genes than n = 4";
   const std::string se = "fewer than two bootstrap replicates succeeded";
-  EXPECT_EQ(Cell::Missing(small), ColumnNamed(tables.populations, "Pb_se").cells[2]);
+  for (const char* column : {"Pb", "Pb_se", "Pb_boot_lower", "Pb_boot_upper"}) {
+    EXPECT_EQ(Cell::Missing(small), ColumnNamed(tables.populations, column).cells[2]) << column;
+  }
+  EXPECT_EQ(Cell::Number(products.results.Pb[1]), ColumnNamed(tables.populations, "Pb").cells[0]);
   EXPECT_EQ(Cell::Missing(small), ColumnNamed(tables.populations, "Pb_private").cells[2]);
   EXPECT_EQ(Cell::Missing(other), ColumnNamed(tables.populations, "Pb_private").cells[0]);
   EXPECT_EQ(Cell::Missing(se), ColumnNamed(tables.populations, "Hk_boot_se").cells[0]);
@@ -113,6 +116,10 @@ TEST(ResultTables, UndefinedValuesAreMissingWithTheirReason) {
   EXPECT_EQ(Cell::Missing(jackknife), ColumnNamed(tables.totals, "jackknife_bias").cells[0]);
   EXPECT_EQ(jackknife + "; " + se, Note(tables.totals, 0));
   EXPECT_EQ(se, Note(tables.totals, 5));  // hS
+  // RS keeps its value, its note says what it includes.
+  EXPECT_EQ(Cell::Number(products.results.RS), ColumnNamed(tables.totals, "value").cells[8]);
+  EXPECT_EQ(se + "; the mean includes 1 population holding fewer genes than n = 4, whose Pb is undefined",
+            Note(tables.totals, 8));
 }
 
 // Whether each estimate lies inside its interval is the analysis' own

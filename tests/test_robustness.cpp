@@ -192,9 +192,9 @@ const BadInput kBadInputs[] = {
     {"UTF-16 text", Bytes("\xFF\xFE" "3\0 \0" "3\0"), 5,
      "vantrel-batch: {input}:1:1: the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\")\n"},
     {"binary garbage", Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"), 5,
-     "vantrel-batch: {input}:1:1: the header row holds no comma, tab or semicolon between names\n"},
+     "vantrel-batch: {input}:1:1: the header row holds no comma, tab, semicolon or space between names\n"},
     {"high bytes only", "\x7F\x80\xFF\xC3\xA9", 5,
-     "vantrel-batch: {input}:1:1: the header row holds no comma, tab or semicolon between names\n"},
+     "vantrel-batch: {input}:1:1: the header row holds no comma, tab, semicolon or space between names\n"},
     {"an empty file", "", 3, kNotBiggerThan2},
     {"a Ctrl-Z before everything", "\x1A" + kExample, 3, kNotBiggerThan2},
 };
@@ -801,6 +801,73 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files[entry.path().string()] = ReadFile(entry.path().string());
   return files;
+}
+
+// SIGKILL at every system call on the outputs' folder of a run that draws
+// two figures, and a full disk at every write: each figure is the earlier
+// one or the whole new one, never empty or cut (a killed run may leave its
+// hidden temporary file, removed by nobody: counted, not failed); the report
+// is put back by --recover or kept whole.
+TEST(FigureFault, KilledOrOnAFullDiskEachFigureIsWholeOrAsItWas) {
+  TempDir inputs, out;
+  WriteFile(inputs.File("input.txt"), kExample);
+  const std::string report = out.File("report.txt"), svg = out.File("f.svg"), png = out.File("f.png");
+  const std::vector<std::string> arguments{"--plot", svg, "--plot", png, inputs.File("input.txt"), report};
+  auto reset = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(out.File(""))) std::filesystem::remove(entry.path());
+    WriteFile(report, kEarlierText);
+    WriteFile(svg, "an earlier figure\n");
+  };
+  reset();
+  ASSERT_EQ(0, RunChild(arguments).exitStatus);
+  const std::map<std::string, std::string> whole = FilesIn(out.File(""));
+  const std::map<std::string, std::optional<std::string>> earlier{
+      {report, kEarlierText}, {svg, "an earlier figure\n"}, {png, std::nullopt}};
+  reset();
+  const int calls = CountCalls(arguments, out.File(""), "any");
+  reset();
+  const int writes = CountCalls(arguments, out.File(""), "write");
+  int asItWas = 0, wholeFigures = 0, leftTemporaries = 0, runs = 0;
+  auto judge = [&](const ChildRun& run, bool killed) {
+    ++runs;
+    if (killed) {
+      EXPECT_EQ(0, RunChild({"--recover", report}).exitStatus);
+    }
+    for (const std::string& figure : {svg, png}) {
+      const std::optional<std::string> after = Contents(figure);
+      if (after == earlier.at(figure)) {
+        ++asItWas;
+      } else if (after == whole.at(figure)) {
+        ++wholeFigures;
+      } else {
+        ADD_FAILURE() << figure << " is neither as it was nor whole: "
+                      << (after ? std::to_string(after->size()) + " bytes" : "no file") << "; " << run.standardError;
+      }
+    }
+    const std::optional<std::string> reportAfter = Contents(report);
+    EXPECT_TRUE(reportAfter == kEarlierText || reportAfter == whole.at(report));
+    if (run.exitStatus == 0) {
+      EXPECT_EQ(whole, FilesIn(out.File("")));
+    }
+    for (const auto& [path, bytes] : FilesIn(out.File(""))) leftTemporaries += !earlier.contains(path);
+  };
+  for (int k = 0; k < calls; ++k) {
+    SCOPED_TRACE("killed before call " + std::to_string(k));
+    reset();
+    judge(RunChild(arguments, Shim(out.File(""), "any:" + std::to_string(k) + ":kill")), true);
+  }
+  for (int k = 0; k < writes; ++k) {
+    SCOPED_TRACE("disk full at write " + std::to_string(k));
+    reset();
+    std::vector<std::string> environment = Shim(out.File(""), "write:" + std::to_string(k) + ":once");
+    environment.push_back("VANTREL_FAULT_ERRNO=" + std::to_string(ENOSPC));
+    const ChildRun run = RunChild(arguments, environment);
+    EXPECT_EQ(7, run.exitStatus);
+    EXPECT_NE(std::string::npos, run.standardError.find("No space left on device")) << run.standardError;
+    judge(run, false);
+  }
+  std::cout << "[ figures  ] " << calls << " kills and " << writes << " full disks, two figures each: " << asItWas
+            << " as it was, " << wholeFigures << " whole, " << leftTemporaries << " temporary files left\n";
 }
 
 // Ctrl-C at every system call on the outputs' folder of a run that writes

@@ -146,7 +146,7 @@ TEST(RunCommand, NothingIsWrittenBeforeEverythingIsComputed) {
   WriteFile(dir.File("in.txt"), kGoodTable);
   WriteFile(dir.File("out.txt"), kEarlierOutput);
   Interrupting ui;
-  RunRequest request{dir.File("in.txt"), {}, {}, 1};
+  RunRequest request{dir.File("in.txt"), {}, {}, 1, {}};
   request.outputs.push_back(std::make_shared<ReportOutput>(dir.File("out.txt")));
   auto later = std::make_shared<RecordingOutput>(dir.File("out.txt"),
                                                  OutputNeeds{CurveExtent::None, false, BootstrapOptions{4, 1, 0.95}});
@@ -320,7 +320,7 @@ TEST(RunCommand, AFailedAllocationIsOutOfMemory) {
   TempDir dir;
   WriteFile(dir.File("in.txt"), kGoodTable);
   AllocationFails ui;
-  RunRequest request{dir.File("in.txt"), {}, {std::make_shared<ReportOutput>(dir.File("out.txt"))}, 0};
+  RunRequest request{dir.File("in.txt"), {}, {std::make_shared<ReportOutput>(dir.File("out.txt"))}, 0, {}};
   const RunResult result = RunCommand(ui).Run(request);
   EXPECT_EQ(RunOutcome::OutOfMemory, result.outcome);
   EXPECT_EQ(1u, ui.failureReports.size());

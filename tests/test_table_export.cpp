@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "analysis/RarefactionCurve.h"
 #include "base/Errors.h"
+#include "base/Sha256.h"
 #include "base/Version.h"
 #include "input/InputFile.h"
 #include "base/OutputText.h"
@@ -205,7 +206,9 @@ Values ExpectedTotals(const Results& r) {
 Values ExpectedPopulation(const RunProducts& products, int32_t p) {
   const Results& r = products.results;
   Values values = {{"N", r.N[p]}, {"NAll", r.NAll[p]}, {"Hk", r.Hk[p]}, {"VarHk", r.VarHk[p]},
-                   {"Hk_se", std::sqrt(r.VarHk[p])}, {"Pb", r.Pb[p]}};
+                   {"Hk_se", std::sqrt(r.VarHk[p])}};
+  // Pb is undefined where the population holds fewer genes than n.
+  values.emplace_back("Pb", r.N[p] < r.RarefactionSize ? std::nullopt : std::optional(r.Pb[p]));
   if (products.curve) {
     const int32_t n = r.RarefactionSize;
     const PopulationCurve& curve = products.curve->Populations[p];
@@ -246,12 +249,20 @@ void ExpectReadsBackTo(const std::optional<double>& value, const std::string& te
 void ExpectJsonHolds(const RunProducts& products, const std::string& text) {
   const Results& results = products.results;
   const Json json = JsonReader(text).Document();
-  ASSERT_EQ((std::vector<std::string>{"vantrel", "input", "rarefaction_size", "populations", "totals",
-                                      "warnings"}),
+  ASSERT_EQ((std::vector<std::string>{"provenance", "rarefaction_size", "populations", "totals", "warnings"}),
             json.Keys());
-  EXPECT_EQ(kVersion, json["vantrel"].text);
-  EXPECT_EQ(Json::String, json["input"].kind);
-  EXPECT_EQ(products.inputName, json["input"].text);
+  const Json& provenance = json["provenance"];
+  ASSERT_EQ((std::vector<std::string>{"program", "version", "input", "input_sha256", "arguments", "seed"}),
+            provenance.Keys());
+  EXPECT_EQ("vantrel", provenance["program"].text);
+  EXPECT_EQ(kVersion, provenance["version"].text);
+  EXPECT_EQ(Json::String, provenance["input"].kind);
+  EXPECT_EQ(products.inputName, provenance["input"].text);
+  EXPECT_EQ(products.inputSha256, provenance["input_sha256"].text);
+  std::vector<std::string> arguments;
+  for (const Json& item : provenance["arguments"].items) arguments.push_back(item.text);
+  EXPECT_EQ(products.arguments, arguments);
+  EXPECT_EQ("null", provenance["seed"].text);
   EXPECT_EQ(std::to_string(results.RarefactionSize), json["rarefaction_size"].text);
   const Values totals = ExpectedTotals(results);
   ASSERT_EQ(totals.size(), json["totals"].items.size());
@@ -323,6 +334,8 @@ const std::vector<std::string> kAwkwardNames = {
 TEST(TableExport, FilesOfTheThreeByThreeTable) {
   RunProducts products = testing::TableProducts(testing::ThreeByThree());
   products.warnings = {"in.txt:5: a warning"};
+  products.inputSha256 = Sha256Hex(testing::kThreeByThreeText);
+  products.arguments = {"--table", "t.json", "in.txt", "out \"1\".txt"};
   const ResultTables tables = ResultTablesOf(products);
   EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.json")), JsonText(products));
   EXPECT_EQ(ReadFile(testing::Fixture("three-by-three.tsv")), DelimitedText(tables.populations, '\t'));
@@ -343,9 +356,10 @@ TEST(TableExport, JsonRowsHoldTheColumnsOfTheDelimitedFiles) {
   const RunProducts products = testing::TableProducts(
       table, "in.txt", {CurveExtent::AtRarefactionSize, true, BootstrapOptions{1, 7, 0.95}});
   const Json json = JsonReader(JsonText(products)).Document();
-  ASSERT_EQ((std::vector<std::string>{"vantrel", "input", "rarefaction_size", "populations", "totals",
-                                      "bootstrap", "warnings"}),
+  ASSERT_EQ((std::vector<std::string>{"provenance", "rarefaction_size", "populations", "totals", "bootstrap",
+                                      "warnings"}),
             json.Keys());
+  EXPECT_EQ("7", json["provenance"]["seed"].text);
   const ResultTables tables = ResultTablesOf(products);
   int missing = 0;
   for (const auto& [key, model] : {std::pair{"populations", &tables.populations}, {"totals", &tables.totals}}) {
@@ -377,16 +391,42 @@ TEST(TableExport, JsonRowsHoldTheColumnsOfTheDelimitedFiles) {
   EXPECT_GT(missing, 0);
 }
 
-// Where the curve has no value at n (a population holds fewer genes than
-// n), every format leaves the value out: null in JSON, an empty cell in
-// TSV and CSV.
-TEST(TableExport, ValuesOfTheCurveThatAreUndefinedAreLeftOut) {
+// Where a population holds fewer genes than n, every format leaves its Pb
+// and the curve's values at n out (null in JSON, an empty cell in TSV and
+// CSV) and says why in its note; the notes of RS and RST say that RS
+// includes it.
+TEST(TableExport, UndefinedValuesAreLeftOutWithTheirReason) {
   // Population 3 holds 2 genes, fewer than n = 4.
   const RunProducts products = testing::TableProducts(testing::TableData({{3, 1, 1}, {4, 2, 1}, {1, 2, 0}}, 4));
   ASSERT_FALSE(products.curve->Populations[3].SePb[4]);
   ASSERT_TRUE(products.curve->Populations[1].SePb[4]);
   ExpectExportsHold(products);
-  EXPECT_NE(std::string::npos, JsonText(products).find("\"Pb_se\": null, \"Pb_private\": null"));
+  const std::string small = "the population holds 2 genes, fewer than n = 4";
+  const std::string other = "a population holds fewer genes than n = 4";
+  const std::string rs = "the mean includes 1 population holding fewer genes than n = 4, whose Pb is undefined";
+  const std::string rst = "formed from RS, whose mean includes 1 population holding fewer genes than n = 4, "
+                          "whose Pb is undefined";
+  // (format, population 1's note, population 3's note, RS's, RST's, population 3's Pb)
+  std::vector<std::vector<std::string>> seen;
+  const Json json = JsonReader(JsonText(products)).Document();
+  const Json& totals = json["totals"];
+  seen.push_back({"json", json["populations"].items[0]["note"].text, json["populations"].items[2]["note"].text,
+                  totals.items[8]["note"].text, totals.items[10]["note"].text,
+                  json["populations"].items[2]["Pb"].text});
+  const ResultTables tables = ResultTablesOf(products);
+  for (const char separator : {'\t', ','}) {
+    const auto rows = ReadDelimited(DelimitedText(tables.populations, separator), separator);
+    const auto totalRows = ReadDelimited(DelimitedText(tables.totals, separator), separator);
+    const std::size_t pb = std::find(rows[0].begin(), rows[0].end(), "Pb") - rows[0].begin();
+    seen.push_back({std::string(1, separator), rows[1].back(), rows[3].back(), totalRows[9].back(),
+                    totalRows[11].back(), rows[3].at(pb)});
+  }
+  for (const auto& format : seen) {
+    EXPECT_EQ((std::vector<std::string>{format[0], other, small, rs, rst, format[0] == "json" ? "null" : ""}),
+              format);
+  }
+  EXPECT_EQ("RS", totals.items[8]["statistic"].text);
+  EXPECT_EQ("RST", totals.items[10]["statistic"].text);
 }
 
 TEST(TableExport, NoWarningsIsAnEmptyList) {
@@ -416,6 +456,7 @@ TEST(TableExport, EveryValueOfRandomTablesReadsBackToTheStoredDouble) {
     SCOPED_TRACE("table " + std::to_string(i));
     ++completed;
     products.warnings = kAwkwardNames;
+    products.arguments = kAwkwardNames;
     ExpectExportsHold(products);
   }
   EXPECT_GT(completed, 300);
@@ -521,6 +562,8 @@ TEST(TableExport, FormatFromTheFileName) {
                    "Cannot write 'out.txt': a table file name ends in .json, .tsv or .csv");
   EXPECT_EQ(1u, TableFiles(products, "out.json").size());
   EXPECT_EQ("out.totals.csv", TableFiles(products, "out.csv").at(1).path);
+  EXPECT_EQ("out.csv.provenance.json", TableFiles(products, "out.csv").at(2).path);
+  EXPECT_EQ(RunJson(products, ""), TableFiles(products, "out.csv").at(2).text);
 }
 
 TEST(TableExport, ANegativeVarHkFailsAsInTheReport) {

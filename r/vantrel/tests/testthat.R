@@ -1,0 +1,3 @@
+library(testthat)
+library(vantrel)
+test_check("vantrel")
