@@ -102,4 +102,11 @@ Results RunAnalysis(InputTable&& table, Engine engine) {
   return RunOn(AnalysisData(table, std::move(table.Counts), engine), table, engine);
 }
 
+Results RunAnalysis(InputTable&& table, KeptProducts& kept) {
+  EnsureRunFits(table.NbAll, table.NbPop, WorkerThreads(), Engine::Fast);
+  AnalysisData data(table, std::move(table.Counts), Engine::Fast);
+  data.Kept = &kept;
+  return RunOn(std::move(data), table, Engine::Fast);
+}
+
 }  // namespace vantrel

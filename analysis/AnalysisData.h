@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/KeptProducts.h"
 #include "analysis/Results.h"
 #include "base/Arrays.h"
 #include "base/Table.h"
@@ -36,6 +37,10 @@ struct AnalysisData : Results {
   // times the mean frequency without p, from the richness-without stage to
   // the pair stage.
   Rtens3 PoolIdentitySums;
+  // Fast engine only: the rarefaction products kept from earlier runs on
+  // tables of the same sample sizes, which this run takes and adds to; none
+  // for a run on its own.
+  KeptProducts* Kept = nullptr;
 
   // Creates every result array for the current NbAll and NbPop, all zero;
   // the absence probabilities only when asked.
@@ -62,6 +67,9 @@ Results RunAnalysis(const InputTable& table, Engine engine = Engine::Fast);
 // table's Counts are left empty. For a caller that needs them no more, so
 // that a large table is not held twice.
 Results RunAnalysis(InputTable&& table, Engine engine = Engine::Fast);
+// The same with the fast engine, taking and adding to the products kept
+// from earlier runs on tables of the same sample sizes and rarefaction size.
+Results RunAnalysis(InputTable&& table, KeptProducts& kept);
 
 // The stages of the run sequence on a data set whose result arrays exist;
 // the working area stays for inspection.

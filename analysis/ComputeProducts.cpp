@@ -19,7 +19,8 @@ OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second) {
   both.bootstrap = first.bootstrap ? first.bootstrap : second.bootstrap;
   if (first.bootstrap && second.bootstrap &&
       (first.bootstrap->replicates != second.bootstrap->replicates ||
-       first.bootstrap->seed != second.bootstrap->seed || first.bootstrap->level != second.bootstrap->level)) {
+       first.bootstrap->seed != second.bootstrap->seed || first.bootstrap->level != second.bootstrap->level ||
+       first.bootstrap->interval != second.bootstrap->interval)) {
     throw EArgument("two outputs ask for different bootstraps");
   }
   return both;
@@ -36,7 +37,7 @@ RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, co
     products.warnings.push_back(std::move(warning));
   }
   if (needs.jackknife) products.jackknife = Jackknife(table, products.results);
-  if (needs.bootstrap) products.bootstrap = Bootstrap(table, *needs.bootstrap, progress);
+  if (needs.bootstrap) products.bootstrap = Bootstrap(table, products.results, *needs.bootstrap, progress);
   if (needs.curve == CurveExtent::Whole) {
     products.curve = ComputeRarefactionCurve(table);
     for (const std::string& warning : products.curve->Warnings) {

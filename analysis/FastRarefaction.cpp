@@ -1,16 +1,19 @@
 // Rarefaction products, fast: each distinct (sample size, genes taken) pair
-// of a stage is computed once, the products of one size run side by side
-// (they share the divisors size - k), an allele with no genes takes the
-// exact value 1 without a loop, and the work is spread over the threads.
+// of a stage is computed once (or taken from the products kept from an
+// earlier run, when the run keeps them), the products of one size run side
+// by side (they share the divisors size - k), an allele with no genes takes
+// the exact value 1 without a loop, and the work is spread over the threads.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "analysis/FastStages.h"
+#include "analysis/KeptProducts.h"
 #include "analysis/OrderedSums.h"
 #include "analysis/Parallel.h"
 #include "analysis/Stages.h"
@@ -27,6 +30,8 @@ constexpr int64_t kSamplesPerScan = 64;
 // Pools without a population per window: their sizes rarely repeat and
 // their expected counts take many values, so few are kept at once.
 constexpr int32_t kPoolsPerWindow = 256;
+
+constexpr double kNotKept = std::numeric_limits<double>::quiet_NaN();
 
 // Whether every divisor size - k (k < n) and the size itself are non-zero:
 // size - k is 0 only when size is a whole number k with 1 <= k < n, and size
@@ -85,12 +90,13 @@ void Products(double size, const double* taken, std::size_t count, int32_t n, do
 }
 
 // The products of one sample size: the distinct values taken, ascending, and
-// their products.
+// their products; those kept from earlier runs are in `kept` instead.
 struct SizeGroup {
   double size = 0;
   std::vector<int32_t> samples;
   std::vector<double> taken;
   std::vector<double> product;
+  KeptProducts::Row* kept = nullptr;
 };
 
 // Samples firstSample .. lastSample grouped by their size, bit for bit; a
@@ -121,7 +127,7 @@ SizeGroups GroupBySize(int32_t firstSample, int32_t lastSample, int32_t n, const
 }
 
 // Each group's values taken made distinct and ascending, and their
-// products, in pieces spread over the threads.
+// products, in pieces spread over the threads; then kept.
 void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
   ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
     for (int64_t g = begin; g < end; ++g) {
@@ -145,6 +151,10 @@ void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
                &group.product[first]);
     }
   });
+  for (SizeGroup& group : groups) {
+    if (group.kept == nullptr) continue;
+    for (std::size_t i = 0; i < group.taken.size(); ++i) group.kept->Keep(group.taken[i], group.product[i]);
+  }
 }
 
 // The absence probabilities of one sample of this size from its group's
@@ -161,6 +171,8 @@ void SampleAbsences(const SizeGroup* group, double size, const double* taken, in
       absent[i] = 0;  // fewer than n genes carry other alleles
     } else if (value == 0) {
       absent[i] = 1;
+    } else if (const double kept = group->kept ? group->kept->Find(value) : kNotKept; !std::isnan(kept)) {
+      absent[i] = kept;
     } else {
       const auto place = std::lower_bound(group->taken.begin(), group->taken.end(), value);
       const double product = group->product[static_cast<std::size_t>(place - group->taken.begin())];
@@ -168,6 +180,12 @@ void SampleAbsences(const SizeGroup* group, double size, const double* taken, in
     }
   }
 }
+
+// Where a stage's products are kept between runs, and under which kind.
+struct Kept {
+  KeptProducts* products;  // none: the run keeps none
+  KeptProducts::Kind kind;
+};
 
 // Absence probabilities of samples 1 .. count: for each sample p,
 // absent[a] = AbsenceProbability(sizeOf(p), taken[a], n, tags) where
@@ -179,7 +197,7 @@ void SampleAbsences(const SizeGroup* group, double size, const double* taken, in
 // side, and every sample then takes its values from its group.
 template <typename SizeOf, typename TakenOf, typename StoreAbsent>
 void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles, int32_t n,
-                        const RarefactionTags& tags, bool keepTaken, const SizeOf& sizeOf,
+                        const RarefactionTags& tags, bool keepTaken, const Kept& kept, const SizeOf& sizeOf,
                         const TakenOf& takenOf, const StoreAbsent& store) {
   const std::size_t width = static_cast<std::size_t>(std::max(alleles, 0));
   const int32_t count = lastSample;
@@ -194,10 +212,14 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
   };
   SizeGroups grouped = GroupBySize(firstSample, count, n, sizeOf);
   std::vector<SizeGroup>& groups = grouped.groups;
+  if (kept.products != nullptr) {
+    for (SizeGroup& group : groups) group.kept = &kept.products->RowOf(kept.kind, group.size);
+  }
   const std::vector<int32_t>& groupOf = grouped.groupOf;
-  // The distinct finite values that go to a product, per size. Samples are
-  // read a block at a time, allele after allele, each sample's values
-  // reduced to its distinct ones (ascending) before they join its group.
+  // The distinct finite values that go to a product and are not kept, per
+  // size. Samples are read a block at a time, allele after allele, each
+  // sample's values reduced to its distinct ones (ascending) before they
+  // join its group.
   std::mutex joining;
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
     std::vector<double> local;
@@ -212,8 +234,12 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
       if (g < 0) continue;
       const double* values = &taken[width * static_cast<std::size_t>(p - begin)];
       found.clear();
+      const KeptProducts::Row* row = groups[g].kept;
       for (std::size_t i = 0; i < width; ++i) {
-        if (std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n)) found.push_back(values[i]);
+        if (std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n) &&
+            (row == nullptr || std::isnan(row->Find(values[i])))) {
+          found.push_back(values[i]);
+        }
       }
       std::sort(found.begin(), found.end());
       found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -240,11 +266,11 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
 
 template <typename SizeOf, typename TakenOf, typename StoreAbsent>
 void RarefySamples(int32_t count, int32_t alleles, int32_t n, const RarefactionTags& tags,
-                   int32_t window, bool keepTaken, const SizeOf& sizeOf, const TakenOf& takenOf,
-                   const StoreAbsent& store) {
+                   int32_t window, bool keepTaken, const Kept& kept, const SizeOf& sizeOf,
+                   const TakenOf& takenOf, const StoreAbsent& store) {
   for (int32_t first = 1; first <= count; first += window) {
     const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, int64_t{first} + window - 1));
-    RarefySampleWindow(first, last, alleles, n, tags, keepTaken, sizeOf, takenOf, store);
+    RarefySampleWindow(first, last, alleles, n, tags, keepTaken, kept, sizeOf, takenOf, store);
   }
 }
 
@@ -255,7 +281,8 @@ void FastRarefyPopulations(AnalysisData& data) {
   data.RS = 0;
   const bool keepAbsent = data.AbsentProb.Rows() > 0;
   RarefySamples(
-      nbPop, nbAll, data.RarefactionSize, kPopulationTags, nbPop, false, [&](int32_t p) { return data.N[p]; },
+      nbPop, nbAll, data.RarefactionSize, kPopulationTags, nbPop, false,
+      Kept{data.Kept, KeptProducts::kPopulation}, [&](int32_t p) { return data.N[p]; },
       [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
         for (int32_t a = 1; a <= nbAll; ++a) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = data.Counts[a][p];
@@ -284,6 +311,20 @@ void FastRarefyPopulations(AnalysisData& data) {
     return;
   }
   for (int32_t p = 1; p <= nbPop; ++p) data.RS = Store(Extended{data.Pb[p]} / nbPop + data.RS);
+}
+
+void FastRarefyTotal(AnalysisData& data) {
+  if (data.Kept == nullptr) return RarefyTotal(data);
+  KeptProducts::Row& kept = data.Kept->RowOf(KeptProducts::kPooled, data.Tot);
+  for (int32_t a = 1; a <= data.NbAll; ++a) {
+    double absent = kept.Find(data.AlleleTotal[a]);
+    if (std::isnan(absent)) {
+      absent = PooledAbsenceProbability(data.Tot, data.AlleleTotal[a], data.RarefactionSize);
+      kept.Keep(data.AlleleTotal[a], absent);
+    }
+    data.AbsentProbTot[a] = absent;
+  }
+  SumPooledRichness(data);
 }
 
 void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWithout) {
@@ -319,7 +360,8 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
 
   Rtens3 pbtWithout(populations);
   RarefySamples(
-      nbPop, nbAll, data.RarefactionSize, kPoolWithoutTags, kPoolsPerWindow, true, [&](int32_t p) { return tot2[p]; },
+      nbPop, nbAll, data.RarefactionSize, kPoolWithoutTags, kPoolsPerWindow, true,
+      Kept{data.Kept, KeptProducts::kPoolWithout}, [&](int32_t p) { return tot2[p]; },
       [&](int32_t p0, int32_t p1, double* taken) {  // taken[(p - p0) * nbAll + a - 1]
         for (int32_t a = 1; a <= nbAll; ++a) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = expectedCount(a, p);

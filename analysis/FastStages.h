@@ -7,7 +7,9 @@
 // product of an absent allele as exactly 1; no sum is ever reordered.
 // Where an intermediate value overflows (only possible with absurd counts)
 // a fast stage hands the whole stage to its literal version, which raises
-// the failure where the literal order meets it.
+// the failure where the literal order meets it. The three rarefactions take
+// the products kept from earlier runs when the run keeps them
+// (AnalysisData::Kept), and keep those they compute.
 #pragma once
 
 #include "analysis/AnalysisData.h"
@@ -24,6 +26,9 @@ void FastComputeHkVariance(AnalysisData& data);
 // absence probabilities: nothing after this stage reads them) Pb is summed
 // as they come and they are not stored.
 void FastRarefyPopulations(AnalysisData& data);
+
+// As RarefyTotal.
+void FastRarefyTotal(AnalysisData& data);
 
 // As MeanFrequencyWithout, except that a sum that overflows is left as an
 // infinity or a not-a-number instead of raising.

@@ -60,11 +60,15 @@ double PooledAbsenceProbability(int32_t tot, int32_t alleleTotal, int32_t n) {
 }
 
 void RarefyTotal(AnalysisData& data) {
-  data.Pbt = 0;
   for (int32_t a = 1; a <= data.NbAll; ++a) {
     data.AbsentProbTot[a] =
         PooledAbsenceProbability(data.Tot, data.AlleleTotal[a], data.RarefactionSize);
   }
+  SumPooledRichness(data);
+}
+
+void SumPooledRichness(AnalysisData& data) {
+  data.Pbt = 0;
   for (int32_t a = 1; a <= data.NbAll; ++a) {
     data.Pbt = Store((Extended{data.Pbt} + 1) - data.AbsentProbTot[a]);
   }

@@ -38,7 +38,7 @@ const StageStep kRunSequence[9] = {
     {"ComputeSampleSizes", ComputeSampleSizes, FastComputeSampleSizes},
     {"RarefyPopulations", RarefyPopulations, FastRichness},
     {"CountsToFrequencies", CountsToFrequencies, FastCountsToFrequencies},
-    {"RarefyTotal", RarefyTotal, RarefyTotal},
+    {"RarefyTotal", RarefyTotal, FastRarefyTotal},
     {"RarefyWithoutPopulation", RarefyWithoutPopulation, FastRichnessWithout},
     {"ComputeGeneDiversity", LiteralGeneDiversity, FastComputeGeneDiversity},
     {"ComputePairDiversity", ComputePairDiversity, FastPairDiversity},

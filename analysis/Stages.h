@@ -37,6 +37,8 @@ double AbsenceProbability(double size, Extended taken, int32_t n, const Rarefact
 double PooledAbsenceProbability(int32_t tot, int32_t alleleTotal, int32_t n);
 // Pb from AbsentProb, then RS.
 void SumPopulationRichness(AnalysisData& data);
+// Pbt from AbsentProbTot, then RST; "Pbt".
+void SumPooledRichness(AnalysisData& data);
 
 // Richness with one population removed. The work arrays are exposed so
 // that they can be checked on their own.

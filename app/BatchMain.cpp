@@ -107,8 +107,12 @@ constexpr const char* kOptionsText =
     "                  population, the standard error and the bias (four\n"
     "                  populations at least)\n"
     "  --bootstrap B   add to the table files B bootstrap replicates' standard\n"
-    "                  error and percentile interval of every value (genes redrawn\n"
-    "                  within each population; whole counts only)\n"
+    "                  error and interval of every value (genes redrawn within\n"
+    "                  each population; whole counts only)\n"
+    "  --interval percentile|basic|centred|bca\n"
+    "                  the kind of the bootstrap intervals: percentile, basic,\n"
+    "                  centred (basic about the replicates' mean), or\n"
+    "                  bias-corrected and accelerated (centred when not given)\n"
     "  --seed S        the bootstrap's seed, a whole number (1 when not given): the\n"
     "                  same seed gives the same files on any machine\n"
     "  --level L       the level of the bootstrap intervals, between 0 and 1\n"
@@ -207,6 +211,11 @@ Number WholeArgument(const char* option, std::string_view value, Number low, Num
   return number;
 }
 
+vantrel::IntervalKind IntervalArgument(std::string_view value) {
+  if (const auto kind = vantrel::IntervalKindNamed(value)) return *kind;
+  Refuse("--interval", "percentile, basic, centred or bca", value);
+}
+
 double LevelArgument(std::string_view value) {
   double level = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), level);
@@ -271,13 +280,13 @@ void AddLabels(std::vector<std::string>& labelled, std::string_view value) {
 enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
   kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
-  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong
+  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval
 };
 
 // The options that take a value and may be given once.
 constexpr Option kSingleValued[] = {kFormat,   kSeparator, kRarefaction, kBootstrap, kSeed,
                                     kLevel,    kThreads,   kPlotKind,    kNames,     kPlotWidth,
-                                    kUnits,    kAlleleNoun};
+                                    kUnits,    kAlleleNoun, kInterval};
 
 constexpr option kOptionTable[] = {
     {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
@@ -286,6 +295,7 @@ constexpr option kOptionTable[] = {
     {"n", required_argument, nullptr, kRarefaction}, {"jackknife", no_argument, nullptr, kJackknife},
     {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
     {"level", required_argument, nullptr, kLevel},   {"threads", required_argument, nullptr, kThreads},
+    {"interval", required_argument, nullptr, kInterval},
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {"recover", no_argument, nullptr, kRecover},
@@ -328,6 +338,7 @@ void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int 
       break;
     case kSeed: bootstrap.seed = WholeArgument<uint64_t>("--seed", value, 0, UINT64_MAX); break;
     case kLevel: bootstrap.level = LevelArgument(value); break;
+    case kInterval: bootstrap.interval = IntervalArgument(value); break;
     case kThreads: arguments.workerThreads = WholeArgument<int>("--threads", value, 1, 1024); break;
     case kQuiet: arguments.quiet = true; break;
     case kHelp: arguments.help = true; break;
@@ -368,7 +379,7 @@ Arguments ParseArguments(int argc, char** argv) {
     arguments.output = argv[optind];
     return arguments;
   }
-  // --seed and --level may follow --bootstrap.
+  // --seed, --level and --interval may follow --bootstrap.
   if (arguments.bootstrap) arguments.bootstrap = bootstrap;
   if ((arguments.jackknife || arguments.bootstrap) && arguments.tableOutputs.empty()) {
     throw ArgumentError("--jackknife and --bootstrap add to the table files: give --table FILE too");

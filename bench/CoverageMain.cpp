@@ -1,100 +1,183 @@
-// vantrel-coverage [TABLES] [REPLICATES] [SEED]: how often the bootstrap's
-// 95 % percentile interval covers the true value, for Hk and Pb of the
-// first population and for hS. Tables are drawn from known allele
-// frequencies (8 populations, 6 alleles, 40 genes each, rarefaction to 20);
-// the true value of a statistic is its expectation under that drawing,
-// estimated as the mean over 20,000 further tables. Defaults: 300 tables,
-// 200 replicates, seed 1. Prints the coverage of each statistic with its
-// binomial standard error.
+// vantrel-coverage [TABLES] [REPLICATES] [SEED] [DESIGN...]: how often each
+// kind of bootstrap interval at a nominal 95 % covers the true value of
+// every statistic that varies from sample to sample (the totals, and each
+// statistic of population 1), in several designs: few and many alleles,
+// small and large samples, even and uneven frequencies, 3 to 50
+// populations. Each design draws tables from known allele frequencies (each
+// population's genes drawn one at a time with replacement); the true value
+// of a statistic is its expectation under that drawing, estimated as the
+// mean over 4,000 further tables. All kinds are computed from the
+// same replicates. Prints, per design, a table of the share covered and its
+// binomial standard error, the Monte-Carlo error of the figure (its error
+// from the true value's estimate is far smaller). Defaults: 200 tables,
+// 200 replicates, seed 1, every design.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "analysis/AnalysisData.h"
 #include "analysis/Bootstrap.h"
+#include "base/Errors.h"
 
 namespace {
 
 using vantrel::InputTable;
+using vantrel::IntervalKind;
 
-constexpr int32_t kPopulations = 8, kAlleles = 6, kGenes = 40, kRarefaction = 20;
+struct Design {
+  const char* name;
+  const char* description;
+  int32_t populations, alleles, genes, rarefaction;
+  bool even;  // even frequencies, or a skewed law (1 / allele)
+};
 
-// Allele weights per population (per thousand): a shared skewed law, shifted
-// from one population to the next.
-uint64_t Weight(int32_t allele, int32_t population) {
-  static const uint64_t base[kAlleles] = {400, 250, 150, 100, 60, 40};
-  return base[(allele + population / 3) % kAlleles];
+const Design kDesigns[] = {
+    {"few-small", "3 populations, 4 alleles, 20 genes each, n = 10, uneven", 3, 4, 20, 10, false},
+    {"few-even", "8 populations, 6 alleles, 40 genes each, n = 20, even", 8, 6, 40, 20, true},
+    {"few-uneven", "8 populations, 6 alleles, 40 genes each, n = 20, uneven", 8, 6, 40, 20, false},
+    {"many-large", "10 populations, 40 alleles, 300 genes each, n = 150, uneven", 10, 40, 300, 150, false},
+    {"many-populations", "50 populations, 15 alleles, 60 genes each, n = 30, uneven", 50, 15, 60, 30, false},
+};
+
+// Allele weights (per million) of a population: the design's law, shifted
+// from one population to the next, so that populations differ.
+uint64_t Weight(const Design& design, int32_t allele, int32_t population) {
+  const int32_t rank = (allele + population / 3) % design.alleles;
+  return design.even ? 1000 : 1000000 / static_cast<uint64_t>(rank + 1);
 }
 
-InputTable DrawTable(std::mt19937_64& generator) {
+InputTable DrawTable(const Design& design, std::mt19937_64& generator) {
   InputTable table;
-  table.NbAll = kAlleles;
-  table.NbPop = kPopulations;
-  table.RarefactionSize = kRarefaction;
-  table.Counts = vantrel::Rtens4(kAlleles + 1, kPopulations + 1);
-  for (int32_t p = 1; p <= kPopulations; ++p) {
+  table.NbAll = design.alleles;
+  table.NbPop = design.populations;
+  table.RarefactionSize = design.rarefaction;
+  table.Counts = vantrel::Rtens4(static_cast<std::size_t>(design.alleles) + 1,
+                                 static_cast<std::size_t>(design.populations) + 1);
+  for (int32_t p = 1; p <= design.populations; ++p) {
     uint64_t total = 0;
-    for (int32_t a = 0; a < kAlleles; ++a) total += Weight(a, p);
-    for (int32_t gene = 0; gene < kGenes; ++gene) {
+    for (int32_t a = 0; a < design.alleles; ++a) total += Weight(design, a, p);
+    for (int32_t gene = 0; gene < design.genes; ++gene) {
       uint64_t chosen = vantrel::UniformBelow(generator, total);
       int32_t a = 0;
-      while (chosen >= Weight(a, p)) chosen -= Weight(a++, p);
+      while (chosen >= Weight(design, a, p)) chosen -= Weight(design, a++, p);
       table.Counts[a + 1][p] += 1;
     }
   }
   return table;
 }
 
-struct Statistic {
-  const char* name;
-  double (*of)(const vantrel::Results&);
-  std::size_t total;        // index in the totals, or
-  std::size_t population;   // index in population 1's statistics
-  bool isTotal;
+// A statistic studied: an index into the totals, or into population 1's.
+struct Studied {
+  std::string name;
+  bool total;
+  std::size_t index;
 };
+
+std::vector<Studied> StudiedStatistics() {
+  // The sample sizes and the table's sizes are the same in every table.
+  const std::vector<std::string> fixed{"NbAll", "NbPop", "Tot", "MeanN", "HarmonicN", "N"};
+  auto isFixed = [&](const std::string& name) {
+    for (const std::string& f : fixed) {
+      if (f == name) return true;
+    }
+    return false;
+  };
+  std::vector<Studied> studied;
+  for (std::size_t s = 0; s < vantrel::kTotalStatistics.size(); ++s) {
+    if (!isFixed(vantrel::kTotalStatistics[s].name)) studied.push_back({vantrel::kTotalStatistics[s].name, true, s});
+  }
+  for (std::size_t s = 0; s < vantrel::kPopulationStatistics.size(); ++s) {
+    const std::string name = vantrel::kPopulationStatistics[s].name;
+    if (!isFixed(name)) studied.push_back({name + " (population 1)", false, s});
+  }
+  return studied;
+}
+
+double ValueOf(const Studied& statistic, const vantrel::Results& results) {
+  return statistic.total ? vantrel::kTotalStatistics[statistic.index].of(results)
+                         : vantrel::kPopulationStatistics[statistic.index].of(results, 1);
+}
+
+const vantrel::BootstrapInterval& IntervalOf(const Studied& statistic, const vantrel::BootstrapSummary& summary) {
+  return statistic.total ? summary.totals[statistic.index] : summary.populations[0][statistic.index];
+}
+
+void Study(const Design& design, int tables, int replicates, uint64_t seed) {
+  const std::vector<Studied> studied = StudiedStatistics();
+  std::vector<IntervalKind> kinds;
+  for (const vantrel::IntervalKindName& kind : vantrel::kIntervalKinds) kinds.push_back(kind.kind);
+  std::mt19937_64 generator(seed);
+  std::vector<double> truth(studied.size());
+  const int truthTables = 4000;
+  int truthFailed = 0;
+  for (int i = 0; i < truthTables; ++i) {
+    try {
+      const vantrel::Results results = vantrel::RunAnalysis(DrawTable(design, generator));
+      for (std::size_t s = 0; s < studied.size(); ++s) truth[s] += ValueOf(studied[s], results);
+    } catch (const vantrel::Exception&) {
+      ++truthFailed;
+    }
+  }
+  for (double& value : truth) value /= truthTables - truthFailed;
+  // [kind][statistic]: tables whose interval covered the truth, and tables
+  // that gave an interval at all.
+  std::vector<std::vector<int>> covered(kinds.size(), std::vector<int>(studied.size()));
+  std::vector<std::vector<int>> given(kinds.size(), std::vector<int>(studied.size()));
+  int studiedTables = 0, failedTables = 0;
+  for (int t = 0; t < tables; ++t) {
+    const InputTable table = DrawTable(design, generator);
+    try {
+      const vantrel::Results estimate = vantrel::RunAnalysis(table);
+      const std::vector<vantrel::BootstrapSummary> summaries = vantrel::BootstrapEveryKind(
+          table, estimate, {replicates, seed * 1000003 + static_cast<uint64_t>(t), 0.95}, kinds);
+      ++studiedTables;
+      for (std::size_t k = 0; k < kinds.size(); ++k) {
+        for (std::size_t s = 0; s < studied.size(); ++s) {
+          const vantrel::BootstrapInterval& interval = IntervalOf(studied[s], summaries[k]);
+          given[k][s] += !std::isnan(interval.lo);
+          covered[k][s] += interval.lo <= truth[s] && truth[s] <= interval.hi;
+        }
+      }
+    } catch (const vantrel::Exception&) {
+      ++failedTables;  // the run of the drawn table itself fails
+    }
+  }
+  std::printf("\n### %s: %s\n\n%d tables studied (%d more whose run failed), %d replicates each, seed %llu; "
+              "true values from %d tables\n\n",
+              design.name, design.description, studiedTables, failedTables, replicates,
+              static_cast<unsigned long long>(seed), truthTables - truthFailed);
+  std::printf("| statistic | true value |");
+  for (const vantrel::IntervalKindName& kind : vantrel::kIntervalKinds) std::printf(" %s |", kind.name);
+  std::printf("\n|---|---|");
+  for (std::size_t k = 0; k < kinds.size(); ++k) std::printf("---|");
+  std::printf("\n");
+  for (std::size_t s = 0; s < studied.size(); ++s) {
+    std::printf("| %s | %.5g |", studied[s].name.c_str(), truth[s]);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const double share = static_cast<double>(covered[k][s]) / studiedTables;
+      std::printf(" %.1f (± %.1f)%s |", 100 * share, 100 * std::sqrt(share * (1 - share) / studiedTables),
+                  given[k][s] < studiedTables ? "*" : "");
+    }
+    std::printf("\n");
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int tables = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int tables = argc > 1 ? std::atoi(argv[1]) : 200;
   const int replicates = argc > 2 ? std::atoi(argv[2]) : 200;
   const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
-  const Statistic statistics[] = {
-      {"Hk of population 1", [](const vantrel::Results& r) { return r.Hk[1]; }, 0, 2, false},
-      {"Pb of population 1", [](const vantrel::Results& r) { return r.Pb[1]; }, 0, 5, false},
-      {"hS", [](const vantrel::Results& r) { return r.hS; }, 5, 0, true},
-  };
-  std::mt19937_64 generator(seed);
-  // The true values: expectations under the drawing.
-  std::vector<double> truth(std::size(statistics));
-  const int truthTables = 20000;
-  for (int i = 0; i < truthTables; ++i) {
-    const vantrel::Results results = vantrel::RunAnalysis(DrawTable(generator));
-    for (std::size_t s = 0; s < std::size(statistics); ++s) {
-      truth[s] += statistics[s].of(results) / truthTables;
-    }
-  }
-  std::vector<int> covered(std::size(statistics));
-  int failedTables = 0;
-  for (int t = 0; t < tables; ++t) {
-    const InputTable table = DrawTable(generator);
-    const vantrel::BootstrapSummary summary =
-        vantrel::Bootstrap(table, {replicates, seed * 1000003 + static_cast<uint64_t>(t), 0.95});
-    failedTables += summary.failed > 0;
-    for (std::size_t s = 0; s < std::size(statistics); ++s) {
-      const vantrel::BootstrapInterval& interval =
-          statistics[s].isTotal ? summary.totals[statistics[s].total]
-                                : summary.populations[0][statistics[s].population];
-      covered[s] += interval.lo <= truth[s] && truth[s] <= interval.hi;
-    }
-  }
-  std::printf("%d tables, %d replicates each, seed %llu (%d tables had failed replicates)\n",
-              tables, replicates, static_cast<unsigned long long>(seed), failedTables);
-  for (std::size_t s = 0; s < std::size(statistics); ++s) {
-    const double share = static_cast<double>(covered[s]) / tables;
-    std::printf("%-20s true %.6f  covered %.1f %% (± %.1f)\n", statistics[s].name, truth[s],
-                100 * share, 100 * std::sqrt(share * (1 - share) / tables));
+  std::printf("Share of intervals at a nominal 95 %% that cover the true value, in %%, with its "
+              "Monte-Carlo standard error; * : some tables gave no interval of that kind (counted "
+              "as not covering).\n");
+  for (const Design& design : kDesigns) {
+    bool chosen = argc <= 4;
+    for (int i = 4; i < argc; ++i) chosen = chosen || design.name == std::string(argv[i]);
+    if (chosen) Study(design, tables, replicates, seed);
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -9,24 +9,35 @@ average before and after, and growth exponents of the time with the number
 of populations. A program that runs past its time limit is stopped and
 reported as "> limit".
 
-Shapes: S, M, L, XL (bench/TableGenerator.cpp) or POPULATIONSxALLELES, which
-uses XL's n (100) and sample sizes (200 to 2000).
+Shapes: S, M, L, XL (bench/TableGenerator.cpp), BCI (shaped like the Barro
+Colorado census: 50 sites of 340 to 601 trees of 225 species, rarefied to
+340), or POPULATIONSxALLELES, which uses XL's n (100) and sample sizes (200
+to 2000). --options gives both programs more arguments, where {out} stands
+for a path of each program's own beside its report (for example
+--options "--table {out}.json --bootstrap 1000"); every file so named is
+compared too. The processor time (user + system) of the best run is given
+beside its wall time.
 """
 import argparse
 import math
 import os
 import re
+import shlex
 import signal
 import subprocess
 import sys
 import time
 
 NAMED = {"S": (30, 50), "M": (300, 300), "L": (1000, 1000), "XL": (3000, 2000)}
+# Shapes made from sizes: populations, alleles, n, smallest and largest sample.
+SIZED = {"BCI": (50, 225, 340, 340, 601)}
 
 
 def dimensions(shape):
     if shape in NAMED:
         return NAMED[shape]
+    if shape in SIZED:
+        return SIZED[shape][:2]
     populations, alleles = shape.lower().split("x")
     return int(populations), int(alleles)
 
@@ -34,21 +45,29 @@ def dimensions(shape):
 def table_for(shape, gentable, folder):
     path = os.path.join(folder, f"table-{shape}.txt")
     if not os.path.exists(path):
-        arguments = [shape] if shape in NAMED else [*map(str, dimensions(shape)), "100", "200", "2000"]
+        if shape in NAMED:
+            arguments = [shape]
+        elif shape in SIZED:
+            arguments = [*map(str, SIZED[shape])]
+        else:
+            arguments = [*map(str, dimensions(shape)), "100", "200", "2000"]
         with open(path + ".part", "w") as out:
             subprocess.run([gentable, *arguments], stdout=out, check=True)
         os.rename(path + ".part", path)
     return path
 
 
-def run_once(program, table, output, limit):
-    """(wall seconds or None when stopped at the limit, peak MiB, exit status)"""
-    if os.path.exists(output):
-        os.remove(output)
+def run_once(program, table, output, limit, extra):
+    """(wall seconds or None when stopped at the limit, peak MiB, exit status,
+    processor seconds)"""
+    for path in [output, *beside_files(output, extra)]:
+        if os.path.exists(path):
+            os.remove(path)
     start = time.monotonic()
     # A session of its own, so that a run past the limit is stopped with
     # /usr/bin/time's child (which holds the pipe open) and not only time.
-    process = subprocess.Popen(["/usr/bin/time", "-v", program, table, output],
+    process = subprocess.Popen(["/usr/bin/time", "-v", program, table, output,
+                                *[word.replace("{out}", output) for word in extra]],
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                start_new_session=True)
     try:
@@ -56,10 +75,16 @@ def run_once(program, table, output, limit):
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         process.communicate()
-        return None, None, None
+        return None, None, None, None
     wall = time.monotonic() - start
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", errors)
-    return wall, (int(peak.group(1)) / 1024 if peak else float("nan")), process.returncode
+    processor = sum(float(value) for value in re.findall(r"(?:User|System) time \(seconds\): ([\d.]+)", errors))
+    return wall, (int(peak.group(1)) / 1024 if peak else float("nan")), process.returncode, processor
+
+
+def beside_files(output, extra):
+    """The files that --options names beside the report `output`."""
+    return [word.replace("{out}", output) for word in extra if "{out}" in word]
 
 
 def load():
@@ -77,7 +102,9 @@ def main():
                         help="runs of the old program on shapes above XL (default: --runs)")
     parser.add_argument("--limit", type=float, default=900, help="seconds before a run is stopped")
     parser.add_argument("--folder", default="/tmp/vantrel-side-by-side")
+    parser.add_argument("--options", default="", help="more arguments of both programs; {out}: see above")
     options = parser.parse_args()
+    extra = shlex.split(options.options)
     os.makedirs(options.folder, exist_ok=True)
 
     print(f"load average at start: {load()}   cores: {os.cpu_count()}")
@@ -87,7 +114,7 @@ def main():
         populations, alleles = dimensions(shape)
         large = populations * populations * alleles > 3000 * 3000 * 2000
         old_runs = options.old_runs if (large and options.old_runs is not None) else options.runs
-        best = {"old": (None, None), "new": (None, None)}
+        best = {"old": (None, None, None), "new": (None, None, None)}
         stopped = {"old": False, "new": False}
         outputs = {name: os.path.join(options.folder, f"report-{shape}-{name}.txt")
                    for name in best}
@@ -95,27 +122,31 @@ def main():
             for name, program in (("old", options.old), ("new", options.new)):
                 if stopped[name] or (name == "old" and i >= old_runs) or (name == "new" and i >= options.runs):
                     continue
-                wall, peak, status = run_once(program, table, outputs[name], options.limit)
+                wall, peak, status, processor = run_once(program, table, outputs[name], options.limit, extra)
                 if wall is None:
                     stopped[name] = True
                     print(f"  {shape:>11} {name}: stopped after {options.limit:.0f} s", flush=True)
                     continue
-                print(f"  {shape:>11} {name}: {wall:8.2f} s  {peak:7.1f} MiB  exit {status}  (load {load()})",
-                      flush=True)
+                print(f"  {shape:>11} {name}: {wall:8.2f} s  processor {processor:8.2f} s  {peak:7.1f} MiB  "
+                      f"exit {status}  (load {load()})", flush=True)
                 if best[name][0] is None or wall < best[name][0]:
-                    best[name] = (wall, peak if best[name][1] is None else max(peak, best[name][1]))
+                    best[name] = (wall, peak if best[name][1] is None else max(peak, best[name][1]), processor)
         same = None
         if not stopped["old"] and not stopped["new"]:
-            with open(outputs["old"], "rb") as a, open(outputs["new"], "rb") as b:
-                same = a.read() == b.read()
+            same = True
+            for old_file, new_file in zip([outputs["old"], *beside_files(outputs["old"], extra)],
+                                          [outputs["new"], *beside_files(outputs["new"], extra)]):
+                with open(old_file, "rb") as a, open(new_file, "rb") as b:
+                    same = same and a.read() == b.read()
         rows.append((shape, populations, alleles, best, stopped, same))
 
     def seconds(value, was_stopped):
         return f"> {options.limit:.0f} s" if was_stopped else (f"{value:.2f} s" if value else "-")
 
     print(f"\nload average at end: {load()}")
-    print("\n| Shape | Populations x alleles | Old main | New | Old / new | Old peak | New peak | Reports |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("\n| Shape | Populations x alleles | Old main | New | Old / new | Old processor | New processor | "
+          "Old / new processor | Old peak | New peak | Outputs |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for shape, populations, alleles, best, stopped, same in rows:
         old, new = best["old"], best["new"]
         if old[0] and new[0]:
@@ -126,8 +157,10 @@ def main():
             ratio = "-"
         peak = lambda value: f"{value:.0f} MiB" if value else "-"
         verdict = {True: "identical", False: "DIFFERENT", None: "-"}[same]
+        processor_ratio = f"{old[2] / new[2]:.1f}" if old[2] and new[2] else "-"
         print(f"| {shape} | {populations} x {alleles} | {seconds(old[0], stopped['old'])} | "
-              f"{seconds(new[0], stopped['new'])} | {ratio} | {peak(old[1])} | {peak(new[1])} | {verdict} |")
+              f"{seconds(new[0], stopped['new'])} | {ratio} | {seconds(old[2], False)} | "
+              f"{seconds(new[2], False)} | {processor_ratio} | {peak(old[1])} | {peak(new[1])} | {verdict} |")
 
     # Growth with populations: between every two shapes with the same alleles.
     print("\nGrowth exponents with populations (same alleles): time ~ populations^e")

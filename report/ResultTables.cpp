@@ -50,21 +50,32 @@ class TableBuilder {
   ResultTable table_;
 };
 
-// The parts of a bootstrap interval, each with why it can be undefined.
+// The parts of a bootstrap interval: a number, or (inside) a truth value.
 struct IntervalPart {
   const char* name;
-  double BootstrapInterval::*value;
-  const char* undefined;
+  double BootstrapInterval::*value;  // none: whether the estimate is inside
 };
 constexpr IntervalPart kIntervalParts[] = {
-    {"se", &BootstrapInterval::se, "fewer than two bootstrap replicates succeeded"},
-    {"lower", &BootstrapInterval::lo, "no bootstrap replicate succeeded"},
-    {"upper", &BootstrapInterval::hi, "no bootstrap replicate succeeded"},
+    {"se", &BootstrapInterval::se},
+    {"lower", &BootstrapInterval::lo},
+    {"upper", &BootstrapInterval::hi},
+    {"inside", nullptr},
 };
 
-Cell IntervalCell(const BootstrapInterval& interval, const IntervalPart& part) {
-  const double value = interval.*part.value;
-  return std::isnan(value) ? Cell::Missing(part.undefined) : Cell::Number(value);
+// Why a part of an interval is undefined.
+std::string IntervalGap(const BootstrapSummary& summary, const IntervalPart& part) {
+  const int32_t succeeded = summary.options.replicates - summary.failed;
+  if (succeeded == 0) return "no bootstrap replicate succeeded";
+  if (part.value == &BootstrapInterval::se) return "fewer than two bootstrap replicates succeeded";
+  return std::string("the ") + NameOf(summary.options.interval) +
+         " interval is undefined here (the estimate lies beyond every replicate's value, or a run "
+         "for the acceleration failed)";
+}
+
+Cell IntervalCell(const BootstrapSummary& summary, const BootstrapInterval& interval, const IntervalPart& part) {
+  const double value = part.value ? interval.*part.value : interval.lo;
+  if (std::isnan(value)) return Cell::Missing(IntervalGap(summary, part));
+  return part.value ? Cell::Number(value) : Cell::Truth(interval.inside);
 }
 
 // Whether population p holds fewer genes than n: no sample of n genes can
@@ -117,7 +128,7 @@ ResultTable PopulationTable(const RunProducts& products) {
     if (!products.bootstrap) continue;
     for (const IntervalPart& part : kIntervalParts) {
       table.Add(name + "_boot_" + part.name, [&](std::size_t row) {
-        return cell(row, [&] { return IntervalCell(products.bootstrap->populations[row][i], part); });
+        return cell(row, [&] { return IntervalCell(*products.bootstrap, products.bootstrap->populations[row][i], part); });
       });
     }
   }
@@ -171,7 +182,7 @@ ResultTable TotalsTable(const RunProducts& products) {
   if (products.bootstrap) {
     for (const IntervalPart& part : kIntervalParts) {
       table.Add(std::string("boot_") + part.name,
-                [&](std::size_t row) { return IntervalCell(products.bootstrap->totals[row], part); });
+                [&](std::size_t row) { return IntervalCell(*products.bootstrap, products.bootstrap->totals[row], part); });
     }
   }
   return std::move(table).WithNotes(TotalRemarks(r));

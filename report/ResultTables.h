@@ -60,14 +60,15 @@ struct ResultTables {
   // population, then each statistic of kPopulationStatistics followed by
   // its companions: Pb_se and Pb_private after Pb (the rarefaction curve at
   // n, when the products hold it), and with a bootstrap <stat>_boot_se,
-  // <stat>_boot_lower, <stat>_boot_upper; with a jackknife, for each total
+  // <stat>_boot_lower, <stat>_boot_upper, <stat>_boot_inside (whether the
+  // estimate lies inside its interval); with a jackknife, for each total
   // it covers, <total>_jackknife_without (the total without this
   // population); last, note (the distinct reasons of the row's missing
   // cells, "; " between).
   ResultTable populations;
   // statistic, value, then as the products hold them jackknife_se,
-  // jackknife_bias, boot_se, boot_lower, boot_upper; last, note (the
-  // reasons of the row's missing cells, then the row's remark).
+  // jackknife_bias, boot_se, boot_lower, boot_upper, boot_inside; last,
+  // note (the reasons of the row's missing cells, then the row's remark).
   ResultTable totals;
 };
 

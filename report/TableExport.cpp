@@ -58,7 +58,10 @@ std::string BootstrapJson(const BootstrapSummary& summary) {
   std::string text = "{\"replicates\": " + std::to_string(summary.options.replicates) +
                      ", \"seed\": " + std::to_string(summary.options.seed) +
                      ", \"level\": " + ShortestText(summary.options.level) +
-                     ", \"failed\": " + std::to_string(summary.failed) + ", \"failures\": {";
+                     ", \"interval\": " + JsonString(NameOf(summary.options.interval)) +
+                     ", \"failed\": " + std::to_string(summary.failed) +
+                     ", \"replicates_used\": " + std::to_string(summary.options.replicates - summary.failed) +
+                     ", \"failures\": {";
   bool first = true;
   for (const auto& [kind, count] : summary.failures) {
     text += (first ? "" : ", ") + JsonString(kind) + ": " + std::to_string(count);

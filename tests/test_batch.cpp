@@ -280,6 +280,8 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
        "--seed takes a whole number from 0 to 18446744073709551615, not \"-1\""},
       {{"--bootstrap", "9", "--level", "1", "--table", "X.json", "IN", "OUT"},
        "--level takes a number between 0 and 1, not \"1\""},
+      {{"--bootstrap", "9", "--interval", "BCa", "--table", "X.json", "IN", "OUT"},
+       "--interval takes percentile, basic, centred or bca, not \"BCa\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -314,7 +316,8 @@ TEST(Batch, IntervalsGoToTheTableFilesAndTheSeedDecidesThem) {
   const std::string json = ReadFile(table.dir.File("a.json"));
   EXPECT_NE(std::string::npos, json.find("{\"statistic\": \"hS\", \"value\": "));
   EXPECT_NE(std::string::npos, json.find(", \"jackknife_se\": "));
-  EXPECT_NE(std::string::npos, json.find("\"bootstrap\": {\"replicates\": 30, \"seed\": 8, "));
+  EXPECT_NE(std::string::npos,
+            json.find("\"bootstrap\": {\"replicates\": 30, \"seed\": 8, \"level\": 0.95, \"interval\": \"centred\", "));
   // After the provenance, which names each run's own files.
   auto results = [&](const std::string& name) {
     const std::string text = ReadFile(table.dir.File(name + ".json"));
@@ -326,11 +329,38 @@ TEST(Batch, IntervalsGoToTheTableFilesAndTheSeedDecidesThem) {
   EXPECT_EQ(results("a"), results("b"));
   EXPECT_EQ(ReadFile(table.dir.File("a.csv")), ReadFile(table.dir.File("b.csv")));
   EXPECT_NE(results("a"), results("c"));
-  const std::string header = "statistic,value,jackknife_se,jackknife_bias,boot_se,boot_lower,boot_upper,note\n";
+  const std::string header =
+      "statistic,value,jackknife_se,jackknife_bias,boot_se,boot_lower,boot_upper,boot_inside,note\n";
   EXPECT_EQ(header, ReadFile(table.dir.File("a.totals.csv")).substr(0, header.size()));
   // The report is the plain run's.
   ASSERT_EQ(0, RunBatch({four, table.dir.File("plain.report")}).exitStatus);
   EXPECT_EQ(ReadFile(table.dir.File("plain.report")), ReadFile(table.dir.File("a.report")));
+}
+
+TEST(Batch, EachIntervalKindGivesTheSameFilesOnAnyNumberOfThreads) {
+  GoodTable table;
+  const std::string five = table.dir.File("five.txt");
+  WriteFile(five, "4 5 3\r\n5 2 0 3\r\n0 7 4 1\r\n3 1 4 1\r\n9 0 2 2\r\n2 2 2 2\r\n");
+  std::set<std::string> kinds;
+  for (const std::string kind : {"percentile", "basic", "centred", "bca"}) {
+    std::string first;
+    for (const std::string threads : {"1", "2", "4"}) {
+      const std::string name = table.dir.File(kind + threads);
+      ASSERT_EQ(0, RunBatch({"--quiet", "--bootstrap", "40", "--seed", "5", "--interval", kind, "--threads", threads,
+                             "--table", name + ".json", "--table", name + ".tsv", five, name + ".report"})
+                       .exitStatus);
+      // After the provenance, which names each run's own files and options.
+      const std::string json = ReadFile(name + ".json");
+      const std::string files = json.substr(json.find("\n  \"rarefaction_size\": ")) + ReadFile(name + ".tsv") +
+                                ReadFile(name + ".totals.tsv");
+      if (first.empty()) first = files;
+      EXPECT_EQ(first, files) << kind << ", " << threads << " threads";
+    }
+    EXPECT_NE(std::string::npos, first.find("\"interval\": \"" + kind + "\""));
+    EXPECT_NE(std::string::npos, first.find("\"Hk_boot_inside\": "));
+    kinds.insert(first);
+  }
+  EXPECT_EQ(4u, kinds.size());  // every kind gives its own intervals
 }
 
 TEST(Batch, IntervalsThatTheTableDoesNotAllowWriteNothing) {
@@ -418,7 +448,8 @@ TEST(Batch, HelpListsEveryOptionAndExitStatus) {
                              "--units genes|individuals", "--allele-noun alleles|species|haplotypes",
                              "--label NAME[,NAME...]",
                              "--format native|delimited", "--sep SEP", "--transpose", "--n N", "--jackknife",
-                             "--bootstrap B", "--seed S", "--level L", "--threads N", "--quiet", "--recover", "--help",
+                             "--bootstrap B", "--seed S", "--level L", "--interval percentile|basic|centred|bca",
+                             "--threads N", "--quiet", "--recover", "--help",
                              "--version"}) {
     const std::size_t at = text.find(std::string("\n  ") + option);
     ASSERT_NE(std::string::npos, at) << option;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <bit>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -214,6 +218,52 @@ TEST_F(FastPaths, TheLowestFailedBlockIsRaisedWhateverFailedFirst) {
   } catch (const EOutOfRange& failure) {
     EXPECT_STREQ("first block", failure.what());
   }
+}
+
+// The threads of this process.
+int Threads() {
+  const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+  return static_cast<int>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+TEST_F(FastPaths, OnePoolOfThreadsServesEveryLoop) {
+  // The threads that served a loop stay for the next ones, and a loop makes
+  // none; no more threads than asked for run a loop's blocks.
+  SetWorkerThreads(3);
+  ParallelFor(0, 8, 1, [](int64_t, int64_t) {});
+  const int threads = Threads();
+  EXPECT_GE(threads, 3);
+  for (int workers : {3, 2, 3}) {
+    SetWorkerThreads(workers);
+    std::mutex seen;
+    std::set<std::thread::id> ids;
+    int most = 0;
+    ParallelFor(0, 24, 1, [&](int64_t, int64_t) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      const int now = Threads();
+      const std::lock_guard<std::mutex> lock(seen);
+      ids.insert(std::this_thread::get_id());
+      most = std::max(most, now);
+    });
+    EXPECT_EQ(threads, most) << workers << " workers";
+    EXPECT_LE(ids.size(), static_cast<std::size_t>(workers));
+    EXPECT_GT(ids.size(), 1u);
+  }
+  EXPECT_EQ(threads, Threads());
+}
+
+TEST_F(FastPaths, ALoopInsideABlockRunsOnTheBlocksThread) {
+  SetWorkerThreads(3);
+  std::atomic<int> strays{0}, inner{0};
+  ParallelFor(0, 6, 1, [&](int64_t, int64_t) {
+    const std::thread::id outer = std::this_thread::get_id();
+    ParallelFor(0, 16, 1, [&](int64_t, int64_t) {
+      ++inner;
+      strays += std::this_thread::get_id() != outer;
+    });
+  });
+  EXPECT_EQ(6 * 16, inner.load());
+  EXPECT_EQ(0, strays.load());
 }
 
 TEST_F(FastPaths, BlocksThatFailTogetherRaiseTheFailureOfTheLowestPopulation) {

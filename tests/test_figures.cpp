@@ -780,9 +780,9 @@ TEST(Figures, IntervalsAreDrawnAtTheirBounds) {
     if (kPopulationStatistics[i].name == std::string("Pb")) pb = i;
   }
   for (int32_t p = 1; p <= 4; ++p) {
-    bootstrap.populations.emplace_back(kPopulationStatistics.size(), BootstrapInterval{nan, nan, nan});
-    bootstrap.populations.back()[hk] = {0.05, results.Hk[p] - 0.03 * p, results.Hk[p] + 0.02};
-    if (p != 2) bootstrap.populations.back()[pb] = {0.2, results.Pb[p] - 0.5, results.Pb[p] + 0.1 * p};
+    bootstrap.populations.emplace_back(kPopulationStatistics.size(), BootstrapInterval{nan, nan, nan, false});
+    bootstrap.populations.back()[hk] = {0.05, results.Hk[p] - 0.03 * p, results.Hk[p] + 0.02, true};
+    if (p != 2) bootstrap.populations.back()[pb] = {0.2, results.Pb[p] - 0.5, results.Pb[p] + 0.1 * p, true};
   }
   CurvePlotInput curves;  // standard errors of Pb at n = 10 only
   curves.LargestSize = 10;

@@ -45,7 +45,7 @@ TEST(ResultTables, ColumnsAsTheProductsHoldThem) {
        {"statistic", "value", "jackknife_se", "jackknife_bias", "note"}},
       {{CurveExtent::None, false, BootstrapOptions{5, 3, 0.9}},
        {},
-       {"statistic", "value", "boot_se", "boot_lower", "boot_upper", "note"}},
+       {"statistic", "value", "boot_se", "boot_lower", "boot_upper", "boot_inside", "note"}},
   };
   for (const auto& c : cases) {
     const ResultTables tables = ResultTablesOf(testing::TableProducts(table, "in.txt", c.needs));
@@ -54,7 +54,9 @@ TEST(ResultTables, ColumnsAsTheProductsHoldThem) {
       populations.push_back(name);
       if (name == "Pb" && c.needs.curve != CurveExtent::None) populations.insert(populations.end(), {"Pb_se", "Pb_private"});
       if (c.needs.bootstrap) {
-        for (const char* part : {"_boot_se", "_boot_lower", "_boot_upper"}) populations.push_back(name + part);
+        for (const char* part : {"_boot_se", "_boot_lower", "_boot_upper", "_boot_inside"}) {
+          populations.push_back(name + part);
+        }
       }
     }
     populations.insert(populations.end(), c.populations.begin(), c.populations.end());
@@ -107,6 +109,7 @@ TEST(ResultTables, UndefinedValuesAreMissingWithTheirReason) {
   EXPECT_EQ(Cell::Missing(se), ColumnNamed(tables.populations, "Hk_boot_se").cells[0]);
   EXPECT_EQ(std::get<double>(ColumnNamed(tables.populations, "Hk_boot_lower").cells[0].value()),
             std::get<double>(ColumnNamed(tables.populations, "Hk_boot_upper").cells[0].value()));
+  EXPECT_TRUE(std::holds_alternative<bool>(ColumnNamed(tables.populations, "Hk_boot_inside").cells[0].value()));
   EXPECT_EQ(se + "; " + other, Note(tables.populations, 0));  // in the order of the columns
   EXPECT_EQ(se + "; " + small, Note(tables.populations, 2));
   const std::string jackknife = "the jackknife covers hS, hT, Gst, RS, RT, RST only";
@@ -117,6 +120,31 @@ TEST(ResultTables, UndefinedValuesAreMissingWithTheirReason) {
   EXPECT_EQ(Cell::Number(products.results.RS), ColumnNamed(tables.totals, "value").cells[8]);
   EXPECT_EQ(se + "; the mean includes 1 population holding fewer genes than n = 4, whose Pb is undefined",
             Note(tables.totals, 8));
+}
+
+// Whether each estimate lies inside its interval is the analysis' own
+// answer; a BCa interval that the replicates do not give is missing with
+// its reason, and so is its flag.
+TEST(ResultTables, TheEstimateInsideItsIntervalOrWhyThereIsNone) {
+  const InputTable table = testing::TableData({{3, 0, 1, 4}, {1, 3, 1, 0}, {1, 1, 0, 2}}, 3);
+  const RunProducts products =
+      testing::TableProducts(table, "in.txt", {CurveExtent::None, false, BootstrapOptions{30, 2, 0.9}});
+  const ResultTables tables = ResultTablesOf(products);
+  for (std::size_t row = 0; row < kTotalStatistics.size(); ++row) {
+    EXPECT_EQ(Cell::Truth(products.bootstrap->totals[row].inside), ColumnNamed(tables.totals, "boot_inside").cells[row])
+        << kTotalStatistics[row].name;
+  }
+  RunProducts bca = products;
+  BootstrapSummary& summary = bca.bootstrap.value();
+  summary.options.interval = IntervalKind::Bca;
+  BootstrapInterval& pb = summary.populations.at(1).at(5);  // Pb of population 2
+  pb.lo = pb.hi = std::nan("");
+  const ResultTables withGap = ResultTablesOf(bca);
+  const std::string gap =
+      "the bca interval is undefined here (the estimate lies beyond every replicate's value, or a run for "
+      "the acceleration failed)";
+  EXPECT_EQ(Cell::Missing(gap), ColumnNamed(withGap.populations, "Pb_boot_lower").cells[1]);
+  EXPECT_EQ(Cell::Missing(gap), ColumnNamed(withGap.populations, "Pb_boot_inside").cells[1]);
 }
 
 TEST(ResultTables, ANegativeVarHkFailsAsInTheReport) {

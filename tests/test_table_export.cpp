@@ -377,6 +377,8 @@ TEST(TableExport, JsonRowsHoldTheColumnsOfTheDelimitedFiles) {
             ++missing;
           } else if (value.kind == Json::String) {
             EXPECT_EQ(NameCell(value.text), cell) << key << " " << rows[0][c];
+          } else if (value.kind == Json::Literal && (value.text == "true" || value.text == "false")) {
+            EXPECT_EQ(value.text == "true" ? "TRUE" : "FALSE", cell) << key << " " << rows[0][c];  // R's logicals
           } else {
             EXPECT_EQ(value.text, cell) << key << " " << rows[0][c];
           }

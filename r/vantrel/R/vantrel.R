@@ -36,7 +36,8 @@ whole_number <- function(value, what, lowest) {
 # One run: the table of x (label names it in messages) with the outputs the
 # options ask for. Returns the run's tables as data frames.
 run_vantrel <- function(x, label, n, transpose, format, threads, curve = FALSE,
-                        jackknife = FALSE, replicates = NULL, seed = 1, level = 0.95) {
+                        jackknife = FALSE, replicates = NULL, seed = 1, level = 0.95,
+                        interval = "centred") {
   if (is.character(x) && length(x) == 1) {
     path <- path.expand(x)
   } else {
@@ -49,7 +50,8 @@ run_vantrel <- function(x, label, n, transpose, format, threads, curve = FALSE,
                   transpose = isTRUE(transpose),
                   n = if (is.null(n)) NULL else whole_number(n, "n", 0),
                   curve = curve, jackknife = jackknife, replicates = replicates,
-                  seed = seed, level = level, threads = whole_number(threads, "threads", 0))
+                  seed = seed, level = level, interval = interval,
+                  threads = whole_number(threads, "threads", 0))
   answer <- .Call(vantrel_run, path, options)
   named <- function(texts) if (identical(path, x)) texts else gsub(path, label, texts, fixed = TRUE)
   for (notice in named(answer$notices)) message(notice)
@@ -70,7 +72,8 @@ vantrel_jackknife <- function(x, n = NULL, transpose = FALSE, format = "detect",
   run_vantrel(x, deparse1(substitute(x)), n, transpose, format, threads, jackknife = TRUE)
 }
 
-vantrel_bootstrap <- function(x, B = 1000, seed = 1, level = 0.95, interval = "percentile",
+vantrel_bootstrap <- function(x, B = 1000, seed = 1, level = 0.95,
+                              interval = c("centred", "percentile", "basic", "bca"),
                               n = NULL, transpose = FALSE, format = "detect", threads = 0) {
   if (!is.numeric(level) || length(level) != 1 || is.na(level) || level <= 0 || level >= 1) {
     stop("level must be a number between 0 and 1", call. = FALSE)
@@ -79,7 +82,7 @@ vantrel_bootstrap <- function(x, B = 1000, seed = 1, level = 0.95, interval = "p
       seed >= 2^53) {
     stop("seed must be a whole number from 0 to 2^53 - 1", call. = FALSE)
   }
-  interval <- match.arg(interval, "percentile")
+  interval <- match.arg(interval)
   run_vantrel(x, deparse1(substitute(x)), n, transpose, format, threads,
-              replicates = whole_number(B, "B", 1), seed = seed, level = level)
+              replicates = whole_number(B, "B", 1), seed = seed, level = level, interval = interval)
 }

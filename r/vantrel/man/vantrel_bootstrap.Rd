@@ -9,15 +9,18 @@ gives them: the same seed gives the same values on any machine and with any
 number of threads.
 }
 \usage{
-vantrel_bootstrap(x, B = 1000, seed = 1, level = 0.95, interval = "percentile",
-                  n = NULL, transpose = FALSE, format = "detect", threads = 0)
+vantrel_bootstrap(x, B = 1000, seed = 1, level = 0.95,
+  interval = c("centred", "percentile", "basic", "bca"),
+  n = NULL, transpose = FALSE, format = "detect", threads = 0)
 }
 \arguments{
   \item{x, n, transpose, format, threads}{as in \code{\link{vantrel}}.}
   \item{B}{the number of replicates.}
   \item{seed}{the seed, a whole number from 0 to \eqn{2^{53} - 1}.}
   \item{level}{the level of the intervals, between 0 and 1.}
-  \item{interval}{the kind of interval: \code{"percentile"}.}
+  \item{interval}{the kind of interval: \code{"centred"} (the default: the
+    kind that held its level best in the coverage study), \code{"percentile"},
+    \code{"basic"} or \code{"bca"} (bias-corrected and accelerated).}
 }
 \value{
 The list of \code{\link{vantrel}}, with the columns \code{<stat>_boot_se},
