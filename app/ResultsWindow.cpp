@@ -216,7 +216,12 @@ ResultsWindow::ResultsWindow() {
   Level->setValue(defaults.level);
   bootstrapForm->addRow("Replicates", Replicates);
   bootstrapForm->addRow("Seed", Seed);
-  bootstrapForm->addRow("Level (percentile interval)", Level);
+  Interval = new QComboBox(Bootstrap);
+  Interval->setObjectName("Interval");
+  for (const vantrel::IntervalKindName& kind : vantrel::kIntervalKinds) Interval->addItem(kind.name);
+  Interval->setCurrentText(vantrel::NameOf(defaults.interval));
+  bootstrapForm->addRow("Level", Level);
+  bootstrapForm->addRow("Interval", Interval);
   optionsForm->addRow("Rarefaction size n", RarefactionSize);
   optionsForm->addRow("Orientation", Orientation);
   optionsForm->addRow(Jackknife);
@@ -302,6 +307,7 @@ void ResultsWindow::ShowOptions(const vantrel::RunSettings& settings) {
     Replicates->setValue(settings.bootstrap->replicates);
     Seed->setText(QString::number(settings.bootstrap->seed));
     Level->setValue(settings.bootstrap->level);
+    Interval->setCurrentText(vantrel::NameOf(settings.bootstrap->interval));
   }
 }
 
@@ -313,7 +319,8 @@ vantrel::RunSettings ResultsWindow::OptionsChosen() const {
   settings.readOptions.transpose = Orientation->currentIndex() == 1;
   settings.jackknife = Jackknife->isChecked();
   if (Bootstrap->isChecked()) {
-    settings.bootstrap = vantrel::BootstrapOptions{Replicates->value(), Seed->text().toULongLong(), Level->value()};
+    settings.bootstrap = vantrel::BootstrapOptions{Replicates->value(), Seed->text().toULongLong(), Level->value(),
+                                                   *vantrel::IntervalKindNamed(Interval->currentText().toStdString())};
   }
   return settings;
 }

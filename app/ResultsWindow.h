@@ -67,6 +67,7 @@ class ResultsWindow : public QWidget {
   QSpinBox* Replicates;
   QLineEdit* Seed;
   QDoubleSpinBox* Level;
+  QComboBox* Interval;
   QPushButton* RunButton;
   QPushButton* CancelButton;
   QProgressBar* Progress;

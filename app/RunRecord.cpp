@@ -15,7 +15,8 @@ std::vector<std::string> BatchArguments(const RunSettings& settings, const std::
   if (settings.jackknife) arguments.emplace_back("--jackknife");
   if (const std::optional<BootstrapOptions>& bootstrap = settings.bootstrap) {
     arguments.insert(arguments.end(), {"--bootstrap", std::to_string(bootstrap->replicates), "--seed",
-                                       std::to_string(bootstrap->seed), "--level", ShortestText(bootstrap->level)});
+                                       std::to_string(bootstrap->seed), "--level", ShortestText(bootstrap->level),
+                                       "--interval", NameOf(bootstrap->interval)});
   }
   arguments.push_back(settings.inputPath);
   if (!settings.outputPath.empty()) arguments.push_back(settings.outputPath);

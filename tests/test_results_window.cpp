@@ -7,6 +7,7 @@
 // leaves every file as it was.
 #include <QClipboard>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -275,6 +276,7 @@ class TestResultsWindow : public QObject {
     results.Replicates->setValue(800);
     results.Seed->setText("7");
     results.Level->setValue(0.9);
+    results.Interval->setCurrentText("basic");
     results.RunButton->click();
     QVERIFY(results.Running());
     QVERIFY(!results.RunButton->isEnabled() && !results.SaveTable->isEnabled());
@@ -287,7 +289,8 @@ class TestResultsWindow : public QObject {
     SaveAs(*results.SaveTable, json);
     const QByteArray saved = ReadFile(json);
     QVERIFY(QFile::remove(json));
-    Batch({"--table", json, "--jackknife", "--bootstrap", "800", "--seed", "7", "--level", "0.9", input_, output_});
+    Batch({"--table", json, "--jackknife", "--bootstrap", "800", "--seed", "7", "--level", "0.9", "--interval", "basic",
+           input_, output_});
     QCOMPARE(saved, ReadFile(json));
     CompareRows(*results.Totals, Json(json)["totals"].toArray());
     CompareRows(*results.Populations, Json(json)["populations"].toArray());
