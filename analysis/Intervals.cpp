@@ -25,8 +25,11 @@ double NormalScaleQuantile(const std::vector<double>& sorted, long double alpha)
   if (rank == static_cast<long double>(k)) return sorted[k - 1];
   const long double below = NormalQuantile(k / (m + 1.0L));
   const long double above = NormalQuantile((k + 1) / (m + 1.0L));
-  const long double t = sorted[k - 1];
-  return Store(t + (NormalQuantile(alpha) - below) / (above - below) * (sorted[k] - t));
+  // The weight of the upper order statistic, from the platform's normal
+  // quantiles, rounded to double; the interpolation in the extended type.
+  const double weight = static_cast<double>((NormalQuantile(alpha) - below) / (above - below));
+  const Extended t = sorted[k - 1];
+  return Store(t + Extended{weight} * (Extended{sorted[k]} - t));
 }
 
 }  // namespace
@@ -92,14 +95,15 @@ Bounds IntervalOf(IntervalKind kind, const std::vector<double>& sorted, double e
 }
 
 double Acceleration(const std::vector<Influence>& influences) {
-  long double squares = 0, cubes = 0;
+  using std::sqrt;
+  Extended squares = 0, cubes = 0;
   for (const Influence& influence : influences) {
-    const long double value = influence.value;
-    squares += influence.weight * value * value;
-    cubes += influence.weight * value * value * value;
+    const Extended value = influence.value;
+    squares += Extended{influence.weight} * value * value;
+    cubes += Extended{influence.weight} * value * value * value;
   }
   if (squares == 0) return 0;
-  return Store(cubes / (6 * squares * std::sqrt(squares)));
+  return Store(cubes / (Extended{6} * squares * sqrt(squares)));
 }
 
 long double NormalDistribution(long double x) { return std::erfc(-x / std::sqrt(2.0L)) / 2; }
