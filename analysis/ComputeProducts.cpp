@@ -16,6 +16,7 @@ OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second) {
   OutputNeeds both;
   both.curve = std::max(first.curve, second.curve);
   both.jackknife = first.jackknife || second.jackknife;
+  both.sampleCurve = first.sampleCurve || second.sampleCurve;
   both.bootstrap = first.bootstrap ? first.bootstrap : second.bootstrap;
   if (first.bootstrap && second.bootstrap &&
       (first.bootstrap->replicates != second.bootstrap->replicates ||
@@ -29,7 +30,8 @@ OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second) {
 RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, const OutputNeeds& needs,
                             const WarningNotice& onWarning, const BootstrapProgress& progress) {
   RunProducts products;
-  const bool countsNeeded = needs.curve != CurveExtent::None || needs.jackknife || needs.bootstrap;
+  const bool countsNeeded =
+      needs.curve != CurveExtent::None || needs.jackknife || needs.bootstrap || needs.sampleCurve;
   products.results = countsNeeded ? RunAnalysis(table) : RunAnalysis(std::move(table));
   products.warnings = table.Warnings;
   for (std::string& warning : ResultWarnings(table, products.results, inputName)) {
@@ -45,6 +47,20 @@ RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, co
     }
   } else if (needs.curve == CurveExtent::AtRarefactionSize) {
     products.curve = ComputeRarefactionCurve(table, table.RarefactionSize);
+  }
+  if (needs.sampleCurve) {
+    // The same curve, carried on to the largest sample but not beyond
+    // kSampleCurveReach times n (a sample of a billion genes would take a
+    // billion points); its warnings are about n, which the curve up to n tells.
+    const int32_t n = table.RarefactionSize;
+    const double reach = std::clamp(kSampleCurveReach * static_cast<double>(n), 1.0, 2147483647.0);
+    int32_t largest = n;
+    for (int32_t p = 1; p <= products.results.NbPop; ++p) {
+      largest = std::max(largest, static_cast<int32_t>(std::min(products.results.N[p], reach)));
+    }
+    table.RarefactionSize = largest;
+    products.sampleCurve = ComputeRarefactionCurve(table);
+    table.RarefactionSize = n;
   }
   return products;
 }

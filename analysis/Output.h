@@ -26,11 +26,18 @@ struct OutputNeeds {
   CurveExtent curve = CurveExtent::None;
   bool jackknife = false;
   std::optional<BootstrapOptions> bootstrap;
+  // The curve of every population up to its own sample size, beyond n
+  // (RunProducts::sampleCurve), for figures.
+  bool sampleCurve = false;
 };
 
+// How far beyond n the curve to each sample's size goes at most, in units of n.
+inline constexpr double kSampleCurveReach = 10;
+
 // The needs of two outputs together: the larger part of the curve, the
-// jackknife when either reads it, the bootstrap that either asks for (two
-// different bootstraps in one run raise EArgument).
+// jackknife and the curve to each sample's size when either reads them, the
+// bootstrap that either asks for (two different bootstraps in one run raise
+// EArgument).
 OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second);
 
 // Everything one run computed for its outputs.
@@ -40,7 +47,8 @@ struct RunProducts {
   std::vector<std::string> arguments; // the front end's (RunRequest::arguments)
   Results results;
   std::vector<std::string> warnings;  // of the read, then of the run
-  std::optional<RarefactionCurve> curve;  // as much of it as an output reads
+  std::optional<RarefactionCurve> curve;  // as much of it as an output reads, up to n
+  std::optional<RarefactionCurve> sampleCurve;  // up to the largest sample, at most kSampleCurveReach n
   std::optional<JackknifeTotals> jackknife;
   std::optional<BootstrapSummary> bootstrap;
 };

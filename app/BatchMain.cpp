@@ -77,6 +77,10 @@ constexpr const char* kOptionsText =
     "                  what the figures call the sampled units (default genes)\n"
     "  --allele-noun alleles|species|haplotypes\n"
     "                  what the figures call the counted kinds (default alleles)\n"
+    "  --plot-curves-to sample|n\n"
+    "                  draw each rarefaction curve up to its population's own\n"
+    "                  sample size, n dashed (sample, the default; at most 10 n),\n"
+    "                  or stop every curve at n\n"
     "  --label NAME[,NAME...]\n"
     "                  colour and name these populations' rarefaction curves, the\n"
     "                  others grey (default: every curve up to 12 populations,\n"
@@ -280,13 +284,13 @@ void AddLabels(std::vector<std::string>& labelled, std::string_view value) {
 enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
   kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
-  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval
+  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval, kPlotCurvesTo
 };
 
 // The options that take a value and may be given once.
 constexpr Option kSingleValued[] = {kFormat,   kSeparator, kRarefaction, kBootstrap, kSeed,
                                     kLevel,    kThreads,   kPlotKind,    kNames,     kPlotWidth,
-                                    kUnits,    kAlleleNoun, kInterval};
+                                    kUnits,    kAlleleNoun, kInterval,   kPlotCurvesTo};
 
 constexpr option kOptionTable[] = {
     {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
@@ -300,6 +304,7 @@ constexpr option kOptionTable[] = {
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {"recover", no_argument, nullptr, kRecover},
     {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
+    {"plot-curves-to", required_argument, nullptr, kPlotCurvesTo},
     {"plot-width", required_argument, nullptr, kPlotWidth}, {"units", required_argument, nullptr, kUnits},
     {"allele-noun", required_argument, nullptr, kAlleleNoun}, {"label", required_argument, nullptr, kLabel},
     {"names", required_argument, nullptr, kNames},   {"long", no_argument, nullptr, kLong},
@@ -314,6 +319,10 @@ void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int 
     case kPlot: arguments.figureOutputs.push_back(PlotArgument(value)); break;
     case kPlotKind: arguments.figureKind = PlotKindArgument(value); break;
     case kPlotWidth: arguments.figureOptions.widthMillimetres = PlotWidthArgument(value); break;
+    case kPlotCurvesTo:
+      arguments.figureOptions.curvesToSampleSize =
+          WordArgument("--plot-curves-to", value, {"sample", "n"}, "sample or n") == "sample";
+      break;
     case kUnits:
       arguments.figureOptions.sampleNoun = WordArgument("--units", value, {"genes", "individuals"}, "genes or individuals");
       break;

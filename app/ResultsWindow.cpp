@@ -358,8 +358,9 @@ void ResultsWindow::ShowResults(const vantrel::RunProducts& products) {
   const vantrel::ResultTables tables = vantrel::ResultTablesOf(products);
   Fill(*Populations, tables.populations);
   Fill(*Totals, tables.totals);
+  const std::optional<vantrel::RarefactionCurve>& drawn = products.sampleCurve ? products.sampleCurve : products.curve;
   const std::optional<vantrel::CurvePlotInput> curves =
-      products.curve ? std::optional(vantrel::CurvesToDraw(*products.curve)) : std::nullopt;
+      drawn ? std::optional(vantrel::CurvesToDraw(*drawn, products.results.RarefactionSize)) : std::nullopt;
   for (std::size_t k = 0; k < kFigures.size(); ++k) {
     QPixmap figure;
     try {

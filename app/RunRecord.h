@@ -31,12 +31,13 @@ struct RunRecord {
 };
 
 // Keeps a copy of the products of the run: the whole rarefaction curve (the
-// curves' figure and file need it) and the jackknife and bootstrap as asked.
+// curve file needs it), the curve to each sample's size (the curves'
+// figure), and the jackknife and bootstrap as asked.
 class KeptProducts final : public Output {
  public:
   KeptProducts(bool jackknife, std::optional<BootstrapOptions> bootstrap)
       : jackknife_(jackknife), bootstrap_(bootstrap) {}
-  OutputNeeds Needs() const override { return {CurveExtent::Whole, jackknife_, bootstrap_}; }
+  OutputNeeds Needs() const override { return {CurveExtent::Whole, jackknife_, bootstrap_, true}; }
   std::vector<std::string> Paths() const override { return {}; }
   std::string Use() const override { return "the results window"; }
   void Write(const RunProducts& products, const OutputNotes& /*notes*/) const override {

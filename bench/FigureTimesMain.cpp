@@ -28,6 +28,7 @@ vantrel::CurvePlotInput StandInCurves(const vantrel::Results& results) {
   vantrel::CurvePlotInput curves;
   const int32_t n = results.RarefactionSize;
   curves.LargestSize = n;
+  curves.RarefactionSize = n;
   curves.Populations.resize(static_cast<std::size_t>(results.NbPop) + 1);
   auto shape = [n](int32_t g) { return 1 - std::pow(1 - static_cast<double>(g) / n, 2); };
   for (int32_t p = 1; p <= results.NbPop; ++p) {

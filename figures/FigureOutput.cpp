@@ -7,9 +7,10 @@
 
 namespace vantrel {
 
-CurvePlotInput CurvesToDraw(const RarefactionCurve& curve) {
+CurvePlotInput CurvesToDraw(const RarefactionCurve& curve, int32_t n) {
   CurvePlotInput curves;
   curves.LargestSize = curve.LargestSize;
+  curves.RarefactionSize = n;
   curves.Populations.resize(curve.Populations.size());
   for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
     curves.Populations[p] = {curve.Populations[p].Name, curve.Populations[p].Pb,
@@ -25,16 +26,23 @@ FigureOutput::FigureOutput(std::vector<std::string> paths, FigureKind kind, Figu
 }
 
 OutputNeeds FigureOutput::Needs() const {
-  // The diversity page reads Pb's standard error at n from the curve.
-  const CurveExtent curve = kind_ == FigureKind::Curves || kind_ == FigureKind::All ? CurveExtent::Whole
-                            : kind_ == FigureKind::Diversity                     ? CurveExtent::AtRarefactionSize
-                                                                                 : CurveExtent::None;
-  return {curve, false, std::nullopt};
+  // The diversity page reads Pb's standard error at n from the curve; the
+  // curves go to n, or beyond it to each sample's size.
+  const bool curves = kind_ == FigureKind::Curves || kind_ == FigureKind::All;
+  const bool toSamples = curves && options_.curvesToSampleSize;
+  const CurveExtent curve = curves && !toSamples                               ? CurveExtent::Whole
+                            : kind_ == FigureKind::Diversity || kind_ == FigureKind::All ? CurveExtent::AtRarefactionSize
+                                                                                          : CurveExtent::None;
+  OutputNeeds needs{curve, false, std::nullopt};
+  needs.sampleCurve = toSamples;
+  return needs;
 }
 
 void FigureOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
-  const std::optional<CurvePlotInput> curves =
-      products.curve ? std::optional(CurvesToDraw(*products.curve)) : std::nullopt;
+  const int32_t n = products.results.RarefactionSize;
+  const std::optional<RarefactionCurve>& drawn =
+      options_.curvesToSampleSize && products.sampleCurve ? products.sampleCurve : products.curve;
+  const std::optional<CurvePlotInput> curves = drawn ? std::optional(CurvesToDraw(*drawn, n)) : std::nullopt;
   std::vector<FileText> files;
   for (const std::string& path : paths_) {
     files.push_back({path, DrawFigure(FormatOfPath(path), kind_, products.results,

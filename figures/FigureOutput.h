@@ -13,9 +13,10 @@
 
 namespace vantrel {
 
-// The curves to draw from a run's rarefaction curve: each population's
-// richness with its standard errors, and the pooled sample's richness.
-CurvePlotInput CurvesToDraw(const RarefactionCurve& curve);
+// The curves to draw from a run's rarefaction curve, with n the run's
+// rarefaction size: each population's richness with its standard errors,
+// and the pooled sample's richness.
+CurvePlotInput CurvesToDraw(const RarefactionCurve& curve, int32_t n);
 
 class FigureOutput final : public Output {
  public:

@@ -551,7 +551,7 @@ CurveChoice ChooseCurves(const CurvePlotInput& curves, const FigureOptions& opti
   for (std::size_t p = 1; p <= populations; ++p) {
     if (const auto end = LastValue(curves.Populations[p].Values)) {
       common = std::min(common, end->first);
-      shortOnes += end->first < static_cast<std::size_t>(curves.LargestSize) ? 1 : 0;
+      shortOnes += end->first < static_cast<std::size_t>(curves.RarefactionSize) ? 1 : 0;
     }
   }
   if (!options.labelled.empty()) {
@@ -596,7 +596,7 @@ CurveChoice ChooseCurves(const CurvePlotInput& curves, const FigureOptions& opti
   }
   if (shortOnes > 0) {
     choice.notes.push_back(std::to_string(shortOnes) + (shortOnes == 1 ? " curve ends" : " curves end") +
-                           " before n = " + std::to_string(curves.LargestSize) +
+                           " before n = " + std::to_string(curves.RarefactionSize) +
                            ", each at its population's sample size.");
   }
   return choice;
@@ -708,10 +708,20 @@ PanelFrame DrawCurvesPage(Canvas& canvas, std::size_t page, double pageTop,
     canvas.Text({frame.X(value), bottom + kTickLength + 1.5}, TickText(value, xTicks.decimals),
                 kTickSize, 0.5, 1);
   }
+  const bool beyondN = curves.LargestSize > curves.RarefactionSize;
   canvas.Text({frame.left + frame.width / 2, bottom + 2 * (kTickSize + 4) - 3},
-              "Subsample size g (" + options.sampleNoun + "), up to n = " +
-                  std::to_string(curves.LargestSize),
+              "Subsample size g (" + options.sampleNoun + "), " + (beyondN ? "n = " : "up to n = ") +
+                  std::to_string(curves.RarefactionSize) + (beyondN ? " dashed" : ""),
               kTickSize, 0.5, 0);
+  if (beyondN) {
+    // n, where the report's values are read, as a dashed line across the panel.
+    const double x = frame.X(curves.RarefactionSize);
+    canvas.SetColour(kGrey);
+    canvas.SetLine(0.5, {2, 2});
+    canvas.StrokeLine({x, frame.top}, {x, bottom});
+    canvas.SetColour(kBlack);
+    canvas.Text({x + 1.5, frame.top}, "n", kTickSize, 0, 0);
+  }
 
   if (choice.bands) {
     for (std::size_t i = 0; i < choice.coloured.size(); ++i) {

@@ -33,7 +33,8 @@ struct CurveSeries {
 // The rarefaction curves to draw: each population's, in input order (index
 // 0 unused, like the results), and the pooled sample's.
 struct CurvePlotInput {
-  int32_t LargestSize = 0;  // n
+  int32_t LargestSize = 0;      // the last g of the curves
+  int32_t RarefactionSize = 0;  // n, marked by a line where the curves go beyond it
   std::vector<CurveSeries> Populations;
   CurveSeries Pooled;
 };
@@ -52,6 +53,9 @@ struct FigureOptions {
   // at its end; above it the curves are grey and only the named ones (by
   // default the three highest and the three lowest) are coloured.
   std::size_t legendLimit = 12;
+  // Curves up to each population's own sample size, n marked by a line
+  // (false: every curve stops at n).
+  bool curvesToSampleSize = true;
   double widthMillimetres = 85;       // 85: one journal column, 180: two; 40 to 500
   std::string sampleNoun = "genes";   // what g and n count: genes, individuals
   std::string alleleNoun = "alleles";  // what Pb counts: alleles, species, haplotypes

@@ -27,7 +27,7 @@ offered=$(complete_words --)
 [ "$offered" = "$listed" ] || fail "options offered differ from --help:" \
   "$(diff <(echo "$listed") <(echo "$offered") | grep '^[<>]' | tr '\n' ' ')"
 
-for option in --plot-kind --format --names; do
+for option in --plot-kind --plot-curves-to --format --names; do
   words=$(grep -oE "^ {2}$option [a-z|]+" <<<"$help" | cut -d' ' -f4 | tr '|' '\n' | sort)
   [ -n "$words" ] || fail "--help gives no words for $option"
   [ "$(complete_words "$option" '')" = "$words" ] || fail "the words of $option differ from --help"

@@ -398,6 +398,7 @@ double Richness(const std::vector<int>& counts, int g) {
 CurvePlotInput CurvesOf(const InputTable& table, const Results& results) {
   CurvePlotInput curves;
   curves.LargestSize = table.RarefactionSize;
+  curves.RarefactionSize = table.RarefactionSize;
   const std::size_t size = static_cast<std::size_t>(table.RarefactionSize) + 1;
   curves.Populations.resize(static_cast<std::size_t>(table.NbPop) + 1);
   std::vector<int> pooled(static_cast<std::size_t>(table.NbAll));
@@ -503,6 +504,7 @@ TEST(Figures, TheColouredCurvesAreTheExtremesAtTheSizeEveryCurveReaches) {
   TempDir dir;
   CurvePlotInput curves;
   curves.LargestSize = 40;
+  curves.RarefactionSize = 40;
   curves.Populations.resize(21);
   Results results;
   results.NbPop = 20;
@@ -786,6 +788,7 @@ TEST(Figures, IntervalsAreDrawnAtTheirBounds) {
   }
   CurvePlotInput curves;  // standard errors of Pb at n = 10 only
   curves.LargestSize = 10;
+  curves.RarefactionSize = 10;
   curves.Populations.resize(5);
   for (int32_t p = 1; p <= 4; ++p) {
     curves.Populations[p].StandardErrors.resize(11);
@@ -957,6 +960,24 @@ TEST(BatchPlot, TheFigureOptionsReachTheFigure) {
   EXPECT_EQ(RowOf(RunOutcome::ArgumentRefused).exitStatus, unknown.exitStatus);
   EXPECT_EQ("vantrel-batch: no population is named \"north\"\n", unknown.standardError);
   EXPECT_FALSE(std::filesystem::exists(dir.File("g.svg")));
+}
+
+// By default each curve runs to its population's own sample size with n
+// dashed; --plot-curves-to n stops them all at n.
+TEST(BatchPlot, CurvesRunToEachSampleSizeWithNMarkedOrStopAtN) {
+  TempDir dir;
+  testing::WriteFile(dir.File("in.csv"), "site,a,b,c\nx,5,2,0\ny,1,1,2\nz,30,30,30\n");  // N = 7, 4, 90; n = 4
+  for (const char* to : {"sample", "n"}) {
+    SCOPED_TRACE(to);
+    const testing::BatchRun run = testing::RunBatch({"--plot", dir.File("f.svg"), "--plot-kind", "curves",
+                                                     "--plot-curves-to", to, dir.File("in.csv"), dir.File("r.txt")});
+    ASSERT_EQ(0, run.exitStatus) << run.standardError;
+    const auto texts = ReadSvgTexts(dir.File("f.svg"));
+    const bool toSample = std::string(to) == "sample";
+    EXPECT_EQ(toSample, AnyTextHolds(texts, "Subsample size g (genes), n = 4 dashed"));
+    EXPECT_EQ(!toSample, AnyTextHolds(texts, "Subsample size g (genes), up to n = 4"));
+    EXPECT_EQ(toSample, !TextsShowing(texts, "40").empty());  // the axis reaches 10 n
+  }
 }
 
 // The figures of a run are written whole or not at all: when one cannot be

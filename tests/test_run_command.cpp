@@ -135,6 +135,28 @@ TEST(RunCommand, OutputsGetWhatTheyNeedTogether) {
 
 // A computation that fails or is stopped writes nothing, not even the
 // report, whose output comes first.
+// The curve to each sample's size is the curve up to n carried on: the same
+// bits up to n, then each population's values up to its own sample size, and
+// never beyond ten times n.
+TEST(RunCommand, TheCurveToEachSampleCarriesTheCurveToNOn) {
+  OutputNeeds needs{CurveExtent::Whole, false, std::nullopt};
+  needs.sampleCurve = true;
+  const InputTable table = testing::TableData({{5, 1, 30}, {2, 1, 30}, {0, 2, 30}}, 3);  // N = 7, 4, 90
+  const RunProducts products = testing::TableProducts(table, "in.txt", needs);
+  ASSERT_TRUE(products.curve && products.sampleCurve);
+  EXPECT_EQ(3, products.curve->LargestSize);
+  EXPECT_EQ(30, products.sampleCurve->LargestSize);
+  for (int32_t p = 1; p <= 3; ++p) {
+    for (int32_t g = 1; g <= 3; ++g) {
+      EXPECT_EQ(products.curve->Populations[p].Pb[g], products.sampleCurve->Populations[p].Pb[g]) << p << " " << g;
+      EXPECT_EQ(products.curve->Populations[p].SePb[g], products.sampleCurve->Populations[p].SePb[g]) << p << " " << g;
+    }
+  }
+  EXPECT_TRUE(products.sampleCurve->Populations[1].Pb[7] && !products.sampleCurve->Populations[1].Pb[8]);
+  EXPECT_TRUE(products.sampleCurve->Populations[2].Pb[4] && !products.sampleCurve->Populations[2].Pb[5]);
+  EXPECT_TRUE(products.sampleCurve->Populations[3].Pb[30]);
+}
+
 TEST(RunCommand, NothingIsWrittenBeforeEverythingIsComputed) {
   struct Interrupting : RecordingInterface {
     void ShowProgress(int32_t done, int32_t total) override {
