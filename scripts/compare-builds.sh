@@ -14,16 +14,16 @@ if [ "${1:-}" = --runner ]; then
   shift 2
 fi
 [ $# -ge 2 ] && [ $# -le 3 ] || { echo "usage: compare-builds.sh [--runner CMD] REFERENCE_BATCH OTHER_BATCH [INPUTS_DIR]" >&2; exit 2; }
-reference=$1 other=$2
-inputs=${3:-$(cd "$(dirname "$0")/.." && pwd)/../shared/conformance/inputs}
+reference=$(realpath "$1") other=$(realpath "$2")
+inputs=$(realpath "${3:-$(cd "$(dirname "$0")/.." && pwd)/../shared/conformance/inputs}")
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
-# One run of a build (the command from $3 on) on input $2, into folder $1.
+# One run of a build (the command from $3 on) on input $2, into folder $1,
+# from within it: both builds get the same arguments, which the files record.
 run() {
   local folder=$work/$1 status=0
   mkdir -p "$folder"
-  "${@:3}" "$2" "$folder/report.txt" --table "$folder/table.json" --curve "$folder/curve.json" \
-    >/dev/null 2>&1 || status=$?
+  (cd "$folder" && "${@:3}" "$2" report.txt --table table.json --curve curve.json >/dev/null 2>&1) || status=$?
   echo "$status" > "$folder/status"
 }
 
