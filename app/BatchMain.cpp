@@ -64,6 +64,10 @@ constexpr const char* kOptionsText =
     "                  g in FILE and the pooled values in FILE with .pooled before\n"
     "                  the extension. Repeatable. Written after the table files,\n"
     "                  each whole or not at all.\n"
+    "  --curve-points K|all\n"
+    "                  where n is above K, write the curve only at g = 1, every\n"
+    "                  s-th g (s = n / K, rounded up) and n; all writes every g\n"
+    "                  (K is 1000 when not given)\n"
     "  --plot FILE     also draw figures of the results into FILE: SVG, PDF or PNG\n"
     "                  (300 dots per inch) as FILE ends in .svg, .pdf or .png.\n"
     "                  Repeatable. Drawn after the report and the table files.\n"
@@ -171,6 +175,7 @@ struct Arguments {
   vantrel::ReadOptions readOptions;
   std::vector<std::string> tableOutputs;
   std::vector<std::string> curveOutputs;
+  std::optional<int32_t> curvePoints = vantrel::kCurvePoints;
   std::vector<std::string> figureOutputs;
   vantrel::FigureKind figureKind = vantrel::FigureKind::All;
   vantrel::FigureOptions figureOptions;
@@ -213,6 +218,17 @@ Number WholeArgument(const char* option, std::string_view value, Number low, Num
     Refuse(option, "a whole number from " + std::to_string(low) + " to " + std::to_string(high), value);
   }
   return number;
+}
+
+// The number of sizes g a curve file is written at, or every g for "all".
+std::optional<int32_t> CurvePointsArgument(std::string_view value) {
+  if (value == "all") return std::nullopt;
+  int32_t points = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), points);
+  if (error != std::errc() || end != value.data() + value.size() || points < 1) {
+    Refuse("--curve-points", "a whole number from 1 to " + std::to_string(INT32_MAX) + " or all", value);
+  }
+  return points;
 }
 
 vantrel::IntervalKind IntervalArgument(std::string_view value) {
@@ -284,13 +300,15 @@ void AddLabels(std::vector<std::string>& labelled, std::string_view value) {
 enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
   kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
-  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval, kPlotCurvesTo
+  kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval, kPlotCurvesTo,
+  kCurvePoints
 };
 
 // The options that take a value and may be given once.
 constexpr Option kSingleValued[] = {kFormat,   kSeparator, kRarefaction, kBootstrap, kSeed,
                                     kLevel,    kThreads,   kPlotKind,    kNames,     kPlotWidth,
-                                    kUnits,    kAlleleNoun, kInterval,   kPlotCurvesTo};
+                                    kUnits,    kAlleleNoun, kInterval,   kPlotCurvesTo,
+                                    kCurvePoints};
 
 constexpr option kOptionTable[] = {
     {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
@@ -305,6 +323,7 @@ constexpr option kOptionTable[] = {
     {"recover", no_argument, nullptr, kRecover},
     {"plot", required_argument, nullptr, kPlot},     {"plot-kind", required_argument, nullptr, kPlotKind},
     {"plot-curves-to", required_argument, nullptr, kPlotCurvesTo},
+    {"curve-points", required_argument, nullptr, kCurvePoints},
     {"plot-width", required_argument, nullptr, kPlotWidth}, {"units", required_argument, nullptr, kUnits},
     {"allele-noun", required_argument, nullptr, kAlleleNoun}, {"label", required_argument, nullptr, kLabel},
     {"names", required_argument, nullptr, kNames},   {"long", no_argument, nullptr, kLong},
@@ -316,6 +335,9 @@ void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int 
   switch (option) {
     case kTable: arguments.tableOutputs.push_back(FileArgument("--table", "table", value)); break;
     case kCurve: arguments.curveOutputs.push_back(FileArgument("--curve", "curve", value)); break;
+    case kCurvePoints:
+      arguments.curvePoints = CurvePointsArgument(value);
+      break;
     case kPlot: arguments.figureOutputs.push_back(PlotArgument(value)); break;
     case kPlotKind: arguments.figureKind = PlotKindArgument(value); break;
     case kPlotWidth: arguments.figureOptions.widthMillimetres = PlotWidthArgument(value); break;
@@ -424,7 +446,7 @@ vantrel::RunRequest RequestOf(const Arguments& arguments) {
                                                                      arguments.bootstrap));
   }
   for (const std::string& curve : arguments.curveOutputs) {
-    request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(curve));
+    request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(curve, arguments.curvePoints));
   }
   if (!arguments.figureOutputs.empty()) {
     request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind,

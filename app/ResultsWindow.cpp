@@ -261,7 +261,9 @@ ResultsWindow::ResultsWindow() {
   });
   connect(SaveCurve, &QPushButton::clicked, this, [this] {
     Save("Save the rarefaction curve", kTableFilters,
-         [](const std::string& path) { return Saved<vantrel::CurveOutput>{vantrel::CurveOutput(path), {"--curve", path}}; });
+         [](const std::string& path) {
+           return Saved<vantrel::CurveOutput>{vantrel::CurveOutput(path, vantrel::kCurvePoints), {"--curve", path}};
+         });
   });
   for (std::size_t k = 0; k < kFigures.size(); ++k) {
     connect(SaveFigure[k], &QPushButton::clicked, this, [this, k] {

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         vantrel::InputTable table = vantrel::ReadInputFile(input);
         products.results.RarefactionSize = table.RarefactionSize;
         products.curve = vantrel::ComputeRarefactionCurve(table);
-        vantrel::WriteCurve(products, curvePath);
+        vantrel::WriteCurve(products, curvePath, std::nullopt);
       });
     }
   } catch (const std::exception& failure) {

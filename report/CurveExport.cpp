@@ -20,9 +20,9 @@ std::string JsonArray(const Column& column, std::size_t first, std::size_t count
 
 std::string PooledCurvePath(const std::string& path) { return BesidePath(path, ".pooled"); }
 
-std::string CurveJson(const RunProducts& products) {
+std::string CurveJson(const RunProducts& products, std::optional<int32_t> points) {
   const RarefactionCurve& curve = *products.curve;
-  const CurveTables tables = CurveTablesOf(curve);
+  const CurveTables tables = CurveTablesOf(curve, CurveSizes(curve.LargestSize, points));
   const std::size_t sizes = tables.pooled.Rows();
   const std::vector<Column>& pooled = tables.pooled.columns;  // g, then the values
   std::string text = "  " + JsonString(pooled[0].name) + ": " + JsonArray(pooled[0], 0, sizes) +
@@ -44,24 +44,26 @@ std::string CurveJson(const RunProducts& products) {
   return RunJson(products, text + "},\n");
 }
 
-std::vector<FileText> CurveFiles(const RunProducts& products, const std::string& path) {
+std::vector<FileText> CurveFiles(const RunProducts& products, const std::string& path,
+                                 std::optional<int32_t> points) {
   const TableFileFormat format = RequiredTableFileFormat(path, "curve");
-  if (format == TableFileFormat::Json) return {{path, CurveJson(products)}};
+  if (format == TableFileFormat::Json) return {{path, CurveJson(products, points)}};
   const char separator = SeparatorOf(format);
-  const CurveTables tables = CurveTablesOf(*products.curve);
+  const RarefactionCurve& curve = *products.curve;
+  const CurveTables tables = CurveTablesOf(curve, CurveSizes(curve.LargestSize, points));
   return {{path, DelimitedText(tables.populations, separator)},
           {PooledCurvePath(path), DelimitedText(tables.pooled, separator)},
           {ProvenancePath(path), RunJson(products, "")}};
 }
 
-void WriteCurve(const RunProducts& products, const std::string& path) {
-  WriteFilesWhole(CurveFiles(products, path));
+void WriteCurve(const RunProducts& products, const std::string& path, std::optional<int32_t> points) {
+  WriteFilesWhole(CurveFiles(products, path, points));
 }
 
 std::vector<std::string> CurveOutput::Paths() const { return ExportFileNames(path_, ".pooled"); }
 
 void CurveOutput::Write(const RunProducts& products, const OutputNotes& /*notes*/) const {
-  WriteCurve(products, path_);
+  WriteCurve(products, path_, points_);
 }
 
 }  // namespace vantrel

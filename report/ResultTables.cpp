@@ -194,23 +194,36 @@ Cell CurveCell(const CurveValue& value) {
 
 }  // namespace
 
-CurveTables CurveTablesOf(const RarefactionCurve& curve) {
-  const auto sizes = static_cast<std::size_t>(std::max(curve.LargestSize, 0));
+std::vector<int32_t> CurveSizes(int32_t largestSize, std::optional<int32_t> points) {
+  std::vector<int32_t> sizes;
+  if (largestSize < 1) return sizes;
+  const int32_t step = points && largestSize > *points ? (largestSize - 1) / *points + 1 : 1;
+  if (step > 1) sizes.push_back(1);
+  for (int32_t g = step; g <= largestSize; g += step) {
+    sizes.push_back(g);
+    if (g > largestSize - step) break;  // the next step would overflow or pass the end
+  }
+  if (sizes.back() != largestSize) sizes.push_back(largestSize);
+  return sizes;
+}
+
+CurveTables CurveTablesOf(const RarefactionCurve& curve, const std::vector<int32_t>& sizes) {
+  const std::size_t rowsEach = sizes.size();
   const std::size_t populations = curve.Populations.empty() ? 0 : curve.Populations.size() - 1;
-  // Row `row` of the population table: population row / sizes + 1, g row % sizes + 1.
-  auto population = [&](std::size_t row) -> const PopulationCurve& { return curve.Populations[row / sizes + 1]; };
-  auto g = [&](std::size_t row) { return row % sizes + 1; };
-  TableBuilder table(populations * sizes);
+  // Row `row` of the population table: population row / rowsEach + 1, g sizes[row % rowsEach].
+  auto population = [&](std::size_t row) -> const PopulationCurve& { return curve.Populations[row / rowsEach + 1]; };
+  auto g = [&](std::size_t row) { return static_cast<std::size_t>(sizes[row % rowsEach]); };
+  TableBuilder table(populations * rowsEach);
   table.Add("population", [&](std::size_t row) { return Cell::Text(population(row).Name); });
   table.Add("g", [&](std::size_t row) { return Cell::Whole(static_cast<int64_t>(g(row))); });
   table.Add("Pb", [&](std::size_t row) { return CurveCell(population(row).Pb[g(row)]); });
   table.Add("Pb_se", [&](std::size_t row) { return CurveCell(population(row).SePb[g(row)]); });
   table.Add("Pb_private", [&](std::size_t row) { return CurveCell(population(row).Private[g(row)]); });
-  TableBuilder pooled(sizes);
-  pooled.Add("g", [&](std::size_t row) { return Cell::Whole(static_cast<int64_t>(row + 1)); });
+  TableBuilder pooled(rowsEach);
+  pooled.Add("g", [&](std::size_t row) { return Cell::Whole(static_cast<int64_t>(sizes[row])); });
   for (const auto& [name, values] : {std::pair{"RT", &curve.RT}, std::pair{"RS", &curve.RS},
                                      std::pair{"RST", &curve.RST}}) {
-    pooled.Add(name, [&, values = values](std::size_t row) { return CurveCell((*values)[row + 1]); });
+    pooled.Add(name, [&, values = values](std::size_t row) { return CurveCell((*values)[sizes[row]]); });
   }
   return {std::move(table).Table(), std::move(pooled).Table()};
 }

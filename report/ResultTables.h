@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -76,14 +77,21 @@ struct ResultTables {
 // (whose square root is given), as the report does.
 ResultTables ResultTablesOf(const RunProducts& products);
 
+// The sizes g at which a curve is written: every g from 1 to the curve's
+// largest size when there are at most `points` of them; else g = 1, every
+// s-th g with s = ceil(largest / points), and the largest itself (at most
+// points + 2 sizes; n is always among them where the curve reaches it).
+// Without `points`, every g.
+std::vector<int32_t> CurveSizes(int32_t largestSize, std::optional<int32_t> points);
+
 // The rarefaction curve as two long tables, without notes: one row per
-// population and subsample size g (population, g, Pb, Pb_se, Pb_private),
-// and one row per g of the pooled values (g, RT, RS, RST); a value the
-// curve does not define is missing.
+// population and subsample size g of `sizes` (population, g, Pb, Pb_se,
+// Pb_private), and one row per g of the pooled values (g, RT, RS, RST); a
+// value the curve does not define is missing.
 struct CurveTables {
   ResultTable populations;
   ResultTable pooled;
 };
-CurveTables CurveTablesOf(const RarefactionCurve& curve);
+CurveTables CurveTablesOf(const RarefactionCurve& curve, const std::vector<int32_t>& sizes);
 
 }  // namespace vantrel

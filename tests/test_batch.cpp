@@ -20,6 +20,7 @@ namespace vantrel {
 namespace {
 
 using testing::FolderNames;
+using testing::Lines;
 using testing::ReadFile;
 using testing::RunBatch;
 using testing::TempDir;
@@ -197,13 +198,13 @@ TEST(Batch, CurveBesideTheReport) {
   RunProducts curve = testing::TableProducts(ReadInputFile(table.in), table.in, {CurveExtent::Whole, false, {}});
   curve.inputSha256 = testing::Sha256Sum(table.in);
   curve.arguments = {"--curve", table.dir.File("c.json"), table.in, table.out, "--table", table.dir.File("t.json")};
-  const CurveTables tables = CurveTablesOf(*curve.curve);
+  const CurveTables tables = CurveTablesOf(*curve.curve, CurveSizes(curve.curve->LargestSize, {}));
   const testing::BatchRun run = RunBatch(curve.arguments);
   EXPECT_EQ(0, run.exitStatus);
   EXPECT_EQ("Analysis Complete\n", run.standardOutput);
   EXPECT_EQ("", run.standardError);
   EXPECT_EQ(PlainReport(), ReadFile(table.out));
-  EXPECT_EQ(CurveJson(curve), ReadFile(table.dir.File("c.json")));
+  EXPECT_EQ(CurveJson(curve, {}), ReadFile(table.dir.File("c.json")));
   ASSERT_EQ(0, RunBatch({"--curve", table.dir.File("c.csv"), table.in, table.out}).exitStatus);
   EXPECT_EQ(DelimitedText(tables.populations, ','), ReadFile(table.dir.File("c.csv")));
   EXPECT_EQ(DelimitedText(tables.pooled, ','), ReadFile(table.dir.File("c.pooled.csv")));
@@ -227,6 +228,35 @@ TEST(Batch, CurveWarnsOfSamplesSmallerThanN) {
   EXPECT_NE(std::string::npos, at) << run.standardError;
   EXPECT_EQ(std::string::npos, ("\n" + run.standardError).find(warning, at + 1)) << "once";
   EXPECT_NE(std::string::npos, ReadFile(dir.File("c.tsv")).find("\n3\t4\t\t\t\n"));
+}
+
+TEST(Batch, CurveOfALargeNIsWrittenAtAThousandSizesUnlessAllAreAsked) {
+  // A file of a few bytes asks for a curve to n = 250,000.
+  TempDir dir;
+  WriteFile(dir.File("in.txt"), "2 3 250000\n300000 1\n250000 60000\n250000 5\n");
+  ASSERT_EQ(0, RunBatch({"--quiet", "--curve", dir.File("c.csv"), dir.File("in.txt")}).exitStatus);
+  const std::string pooled = ReadFile(dir.File("c.pooled.csv"));
+  EXPECT_EQ(1002, std::count(pooled.begin(), pooled.end(), '\n'));  // header, g = 1, 250 .. 250000
+  EXPECT_EQ(0u, pooled.find("g,RT,RS,RST\n1,1,1,\n250,"));
+  EXPECT_NE(std::string::npos, pooled.find("\n250000,"));
+
+  // Every g when asked; a file at fewer sizes holds the same rows at those.
+  WriteFile(dir.File("small.txt"), "2 3 30\n40 1\n35 5\n30 2\n");
+  ASSERT_EQ(0, RunBatch({"--quiet", "--curve-points", "7", "--curve", dir.File("seven.csv"), dir.File("small.txt")})
+                   .exitStatus);
+  ASSERT_EQ(0, RunBatch({"--quiet", "--curve-points", "all", "--curve", dir.File("all.csv"), dir.File("small.txt")})
+                   .exitStatus);
+  const std::vector<std::string> every = Lines(ReadFile(dir.File("all.csv")));
+  const std::vector<std::string> everyPooled = Lines(ReadFile(dir.File("all.pooled.csv")));
+  ASSERT_EQ(91u, every.size());
+  ASSERT_EQ(31u, everyPooled.size());
+  std::vector<std::string> expected = {every[0]}, expectedPooled = {everyPooled[0]};
+  for (const int population : {0, 30, 60}) {
+    for (const int g : {1, 5, 10, 15, 20, 25, 30}) expected.push_back(every[population + g]);
+  }
+  for (const int g : {1, 5, 10, 15, 20, 25, 30}) expectedPooled.push_back(everyPooled[g]);
+  EXPECT_EQ(expected, Lines(ReadFile(dir.File("seven.csv"))));
+  EXPECT_EQ(expectedPooled, Lines(ReadFile(dir.File("seven.pooled.csv"))));
 }
 
 TEST(Batch, WrongArgumentsEndBeforeTheRun) {
@@ -282,6 +312,10 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
        "--level takes a number between 0 and 1, not \"1\""},
       {{"--bootstrap", "9", "--interval", "BCa", "--table", "X.json", "IN", "OUT"},
        "--interval takes percentile, basic, centred or bca, not \"BCa\""},
+      {{"--curve-points", "0", "--curve", "X.json", "IN", "OUT"},
+       "--curve-points takes a whole number from 1 to 2147483647 or all, not \"0\""},
+      {{"--curve-points", "every", "--curve", "X.json", "IN", "OUT"},
+       "--curve-points takes a whole number from 1 to 2147483647 or all, not \"every\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -82,7 +82,8 @@ class TablesForR final : public vantrel::Output {
   std::string Use() const override { return "the R results"; }
   void Write(const vantrel::RunProducts& products, const vantrel::OutputNotes&) const override {
     if (needs_.curve == vantrel::CurveExtent::Whole) {
-      vantrel::CurveTables curve = vantrel::CurveTablesOf(*products.curve);
+      vantrel::CurveTables curve =
+          vantrel::CurveTablesOf(*products.curve, vantrel::CurveSizes(products.curve->LargestSize, std::nullopt));
       kept_ = KeptTables{"populations", "pooled", std::move(curve.populations), std::move(curve.pooled)};
     } else {
       vantrel::ResultTables results = vantrel::ResultTablesOf(products);
