@@ -313,8 +313,33 @@ void FastRarefyPopulations(AnalysisData& data) {
   for (int32_t p = 1; p <= nbPop; ++p) data.RS = Store(Extended{data.Pb[p]} / nbPop + data.RS);
 }
 
+// The pooled absence products of the alleles, each distinct allele total
+// once (a table of millions of alleles holds few distinct totals, and each
+// product takes n factors). A failure is raised by the literal stage, which
+// meets it at the allele where it occurs.
+void RarefyDistinctTotals(AnalysisData& data) {
+  std::vector<int32_t> totals(data.AlleleTotal.begin() + 1, data.AlleleTotal.begin() + 1 + data.NbAll);
+  std::sort(totals.begin(), totals.end());
+  totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
+  std::vector<double> absent(totals.size());
+  try {
+    ParallelFor(0, static_cast<int64_t>(totals.size()), 1, [&](int64_t begin, int64_t end) {
+      for (int64_t t = begin; t < end; ++t) {
+        absent[t] = PooledAbsenceProbability(data.Tot, totals[t], data.RarefactionSize);
+      }
+    });
+  } catch (...) {
+    return RarefyTotal(data);
+  }
+  for (int32_t a = 1; a <= data.NbAll; ++a) {
+    const auto at = std::lower_bound(totals.begin(), totals.end(), data.AlleleTotal[a]) - totals.begin();
+    data.AbsentProbTot[a] = absent[at];
+  }
+  SumPooledRichness(data);
+}
+
 void FastRarefyTotal(AnalysisData& data) {
-  if (data.Kept == nullptr) return RarefyTotal(data);
+  if (data.Kept == nullptr) return RarefyDistinctTotals(data);
   KeptProducts::Row& kept = data.Kept->RowOf(KeptProducts::kPooled, data.Tot);
   for (int32_t a = 1; a <= data.NbAll; ++a) {
     double absent = kept.Find(data.AlleleTotal[a]);
