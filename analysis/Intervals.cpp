@@ -1,10 +1,11 @@
-// The kinds of bootstrap interval and the normal distribution's
-// functions, evaluated in extended precision and stored once each.
+// The kinds of bootstrap interval, evaluated in the extended type and
+// stored once each.
 #include "analysis/Intervals.h"
 
 #include <cmath>
 #include <limits>
 
+#include "analysis/NormalDistribution.h"
 #include "base/Arithmetic.h"
 
 namespace vantrel {
@@ -16,17 +17,18 @@ constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
 // the normal quantile scale between the order statistics k and k + 1 where
 // (m + 1) alpha lies between them (the end ones beyond them): Davison &
 // Hinkley 1997, eq. (5.8).
-double NormalScaleQuantile(const std::vector<double>& sorted, long double alpha) {
+double NormalScaleQuantile(const std::vector<double>& sorted, Extended alpha) {
   const std::size_t m = sorted.size();
-  const long double rank = (m + 1.0L) * alpha;
-  const std::size_t k = static_cast<std::size_t>(std::trunc(rank));
+  const Extended places = static_cast<Extended>(m) + 1;
+  const Extended rank = places * alpha;
+  const std::size_t k = static_cast<std::size_t>(static_cast<double>(Floor(rank)));  // rank >= 0
   if (k == 0) return sorted.front();
   if (k >= m) return sorted.back();
-  if (rank == static_cast<long double>(k)) return sorted[k - 1];
-  const long double below = NormalQuantile(k / (m + 1.0L));
-  const long double above = NormalQuantile((k + 1) / (m + 1.0L));
-  // The weight of the upper order statistic, from the platform's normal
-  // quantiles, rounded to double; the interpolation in the extended type.
+  if (rank == static_cast<Extended>(k)) return sorted[k - 1];
+  const Extended below = NormalQuantile(static_cast<Extended>(k) / places);
+  const Extended above = NormalQuantile(static_cast<Extended>(k + 1) / places);
+  // The weight of the upper order statistic, rounded to double; the
+  // interpolation in the extended type.
   const double weight = static_cast<double>((NormalQuantile(alpha) - below) / (above - below));
   const Extended t = sorted[k - 1];
   return Store(t + Extended{weight} * (Extended{sorted[k]} - t));
@@ -80,11 +82,11 @@ Bounds IntervalOf(IntervalKind kind, const std::vector<double>& sorted, double e
       std::size_t below = 0;
       while (below < sorted.size() && sorted[below] < estimate) ++below;
       if (below == 0 || below == sorted.size() || !std::isfinite(acceleration)) return {kUndefined, kUndefined};
-      const long double bias = NormalQuantile(static_cast<long double>(below) / sorted.size());
+      const Extended bias = NormalQuantile(static_cast<Extended>(below) / static_cast<Extended>(sorted.size()));
       double bounds[2];
       for (int side = 0; side < 2; ++side) {
-        const long double z = bias + NormalQuantile(side == 0 ? tail : 1.0L - tail);
-        const long double stretch = 1 - acceleration * z;
+        const Extended z = bias + NormalQuantile(side == 0 ? Extended{tail} : 1 - Extended{tail});
+        const Extended stretch = 1 - acceleration * z;
         if (!(stretch > 0)) return {kUndefined, kUndefined};
         bounds[side] = NormalScaleQuantile(sorted, NormalDistribution(bias + z / stretch));
       }
@@ -104,29 +106,6 @@ double Acceleration(const std::vector<Influence>& influences) {
   }
   if (squares == 0) return 0;
   return Store(cubes / (Extended{6} * squares * sqrt(squares)));
-}
-
-long double NormalDistribution(long double x) { return std::erfc(-x / std::sqrt(2.0L)) / 2; }
-
-long double NormalQuantile(long double p) {
-  if (p > 0.5L) return -NormalQuantile(1 - p);
-  if (p == 0.5L) return 0;
-  // The root of Φ(x) = p below 0: halving the bracket [-40, 0] (Φ(-40) is
-  // below every double) to a width of 1/64, then Newton's steps, which
-  // converge from there to the last bit.
-  long double low = -40, high = 0;
-  while (high - low > 1.0L / 64) {
-    const long double middle = (low + high) / 2;
-    (NormalDistribution(middle) < p ? low : high) = middle;
-  }
-  long double x = (low + high) / 2;
-  for (int step = 0; step < 50; ++step) {
-    const long double density = std::exp(-x * x / 2) / std::sqrt(2 * std::acos(-1.0L));
-    const long double next = x - (NormalDistribution(x) - p) / density;
-    if (next == x) break;
-    x = next;
-  }
-  return x;
 }
 
 }  // namespace vantrel

@@ -1,8 +1,8 @@
 // Bootstrap intervals of one statistic from the values it took over the
 // replicates: the percentile interval, the basic interval, the centred
 // interval (the basic interval about the replicates' mean) and the
-// bias-corrected and accelerated (BCa) interval, with the normal
-// distribution's functions they need. Formulas and sources:
+// bias-corrected and accelerated (BCa) interval (with the normal
+// distribution of NormalDistribution.h). Formulas and sources:
 // docs/intervals.md.
 #pragma once
 
@@ -52,10 +52,5 @@ struct Influence {
   double value, weight;
 };
 double Acceleration(const std::vector<Influence>& influences);
-
-// The standard normal distribution function and its inverse (p in (0, 1)),
-// in extended precision.
-long double NormalDistribution(long double x);
-long double NormalQuantile(long double p);
 
 }  // namespace vantrel

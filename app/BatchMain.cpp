@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <initializer_list>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
@@ -27,11 +26,11 @@
 #include <vector>
 
 #include "BatchProgress.h"
+#include "FigureArguments.h"
 #include "StopOnSignals.h"
 #include "base/Errors.h"
 #include "base/Shown.h"
 #include "base/Version.h"
-#include "figures/FigureOutput.h"
 #include "input/TableReader.h"
 #include "report/AppendFile.h"
 #include "report/CurveExport.h"
@@ -151,7 +150,12 @@ std::string WrappedText(std::string_view text) {
 // The whole --help text, with the exit statuses of the table of outcomes.
 std::string Help() {
   std::ostringstream text;
-  text << kUsageLine << kDescription << "\nOptions:\n" << kOptionsText << "\nInput format:\n"
+  text << kUsageLine << kDescription << "\nOptions:\n" << kOptionsText;
+  if (!vantrel::kFiguresBuilt) {
+    text << "Not in this build: figures. --plot and the options that shape the figures\n"
+            "(--plot-kind to --label) are refused.\n";
+  }
+  text << "\nInput format:\n"
        << WrappedText(vantrel::kFormatRule) << "--format forces either format.\n\nExit status:\n";
   for (const vantrel::OutcomeRow& row : vantrel::Outcomes()) {
     if (*row.meaning != '\0') text << std::setw(3) << row.exitStatus << "  " << row.meaning << '\n';
@@ -176,9 +180,7 @@ struct Arguments {
   std::vector<std::string> tableOutputs;
   std::vector<std::string> curveOutputs;
   std::optional<int32_t> curvePoints = vantrel::kCurvePoints;
-  std::vector<std::string> figureOutputs;
-  vantrel::FigureKind figureKind = vantrel::FigureKind::All;
-  vantrel::FigureOptions figureOptions;
+  std::shared_ptr<vantrel::Output> figureOutput;  // null without --plot
   bool jackknife = false;
   std::optional<vantrel::BootstrapOptions> bootstrap;
   int workerThreads = 0;
@@ -254,55 +256,15 @@ std::string FileArgument(const char* option, const char* kind, const std::string
   return value;
 }
 
-std::string PlotArgument(const std::string& value) {
-  try {
-    vantrel::FormatOfPath(value);
-  } catch (const vantrel::EFigure&) {
-    throw ArgumentError("--plot " + vantrel::ShownPath(value) + ": a figure file name ends in .svg, .pdf or .png");
-  }
-  return value;
-}
-
-vantrel::FigureKind PlotKindArgument(const std::string& value) {
-  try {
-    return vantrel::FigureKindByName(value);
-  } catch (const vantrel::EFigure&) {
-    Refuse("--plot-kind", "curves, contributions, diversity or all", value);
-  }
-}
-
-double PlotWidthArgument(std::string_view value) {
-  double width = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), width);
-  if (error != std::errc() || end != value.data() + value.size() || !(width >= 40 && width <= 500)) {
-    Refuse("--plot-width", "a width in millimetres from 40 to 500", value);
-  }
-  return width;
-}
-
-// A value of an option that takes one word of a list.
-std::string WordArgument(const char* option, std::string_view value,
-                         std::initializer_list<std::string_view> words, const char* takes) {
-  if (std::find(words.begin(), words.end(), value) == words.end()) Refuse(option, takes, value);
-  return std::string(value);
-}
-
-// The names given to --label, separated by commas.
-void AddLabels(std::vector<std::string>& labelled, std::string_view value) {
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const std::size_t comma = std::min(value.find(',', start), value.size());
-    if (comma > start) labelled.emplace_back(value.substr(start, comma - start));
-    start = comma + 1;
-  }
-}
-
 enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
   kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
   kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval, kPlotCurvesTo,
   kCurvePoints
 };
+
+// The options that shape the figures, which FigureOutputOf takes.
+constexpr Option kFigureOptions[] = {kPlot, kPlotKind, kPlotWidth, kPlotCurvesTo, kUnits, kAlleleNoun, kLabel};
 
 // The options that take a value and may be given once.
 constexpr Option kSingleValued[] = {kFormat,   kSeparator, kRarefaction, kBootstrap, kSeed,
@@ -338,22 +300,6 @@ void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int 
     case kCurvePoints:
       arguments.curvePoints = CurvePointsArgument(value);
       break;
-    case kPlot: arguments.figureOutputs.push_back(PlotArgument(value)); break;
-    case kPlotKind: arguments.figureKind = PlotKindArgument(value); break;
-    case kPlotWidth: arguments.figureOptions.widthMillimetres = PlotWidthArgument(value); break;
-    case kPlotCurvesTo:
-      arguments.figureOptions.curvesToSampleSize =
-          WordArgument("--plot-curves-to", value, {"sample", "n"}, "sample or n") == "sample";
-      break;
-    case kUnits:
-      arguments.figureOptions.sampleNoun = WordArgument("--units", value, {"genes", "individuals"}, "genes or individuals");
-      break;
-    case kAlleleNoun:
-      arguments.figureOptions.alleleNoun =
-          WordArgument("--allele-noun", value, {"alleles", "species", "haplotypes"},
-                       "alleles, species or haplotypes");
-      break;
-    case kLabel: AddLabels(arguments.figureOptions.labelled, value); break;
     case kFormat: arguments.readOptions.format = FormatArgument(value); break;
     case kSeparator: arguments.readOptions.separator = SeparatorArgument(value); break;
     case kTranspose: arguments.readOptions.transpose = true; break;
@@ -396,13 +342,23 @@ Arguments ParseArguments(int argc, char** argv) {
   vantrel::BootstrapOptions bootstrap;
   opterr = 0;  // the messages are the program's own
   std::set<int> given;
+  std::vector<vantrel::FigureOption> figureOptions;
   for (int option; (option = getopt_long(argc, argv, ":", kOptionTable, nullptr)) != -1;) {
     if (option == ':' || option == '?') RefuseOption(option, argv[optind - 1]);
+    const std::string name = "--" + std::string(std::ranges::find(kOptionTable, option, &::option::val)->name);
     if (std::ranges::find(kSingleValued, option) != std::end(kSingleValued) && !given.insert(option).second) {
-      const auto* named = std::ranges::find(kOptionTable, option, &::option::val);
-      throw ArgumentError("option --" + std::string(named->name) + " is given twice");
+      throw ArgumentError("option " + name + " is given twice");
     }
-    TakeOption(arguments, bootstrap, option, optarg);
+    if (std::ranges::find(kFigureOptions, option) != std::end(kFigureOptions)) {
+      figureOptions.push_back({name, optarg});
+    } else {
+      TakeOption(arguments, bootstrap, option, optarg);
+    }
+  }
+  try {
+    arguments.figureOutput = vantrel::FigureOutputOf(figureOptions);
+  } catch (const vantrel::EArgument& refused) {
+    throw ArgumentError(refused.what());
   }
   if (arguments.help || arguments.version) return arguments;
   if (arguments.recover) {
@@ -420,7 +376,7 @@ Arguments ParseArguments(int argc, char** argv) {
                         "population, allele and count");
   }
   const bool othersOutputs =
-      !arguments.tableOutputs.empty() || !arguments.curveOutputs.empty() || !arguments.figureOutputs.empty();
+      !arguments.tableOutputs.empty() || !arguments.curveOutputs.empty() || arguments.figureOutput != nullptr;
   if (argc - optind != 2 && !(othersOutputs && argc - optind == 1)) {
     throw ArgumentError(othersOutputs ? "INPUT and at most OUTPUT are needed, and nothing more"
                                       : "INPUT and OUTPUT are both needed, and nothing more");
@@ -448,10 +404,7 @@ vantrel::RunRequest RequestOf(const Arguments& arguments) {
   for (const std::string& curve : arguments.curveOutputs) {
     request.outputs.push_back(std::make_shared<vantrel::CurveOutput>(curve, arguments.curvePoints));
   }
-  if (!arguments.figureOutputs.empty()) {
-    request.outputs.push_back(std::make_shared<vantrel::FigureOutput>(arguments.figureOutputs, arguments.figureKind,
-                                                                   arguments.figureOptions));
-  }
+  if (arguments.figureOutput) request.outputs.push_back(arguments.figureOutput);
   return request;
 }
 

@@ -1,8 +1,7 @@
 // The kinds of bootstrap interval: the percentile interval between order
 // statistics, the basic interval as its reflection about the estimate, the
 // centred interval as its reflection about the replicates' mean moved to
-// the estimate, the BCa interval against R's boot.ci on stored cases, and the normal
-// distribution's functions.
+// the estimate, and the BCa interval against R's boot.ci on stored cases.
 #include "analysis/Intervals.h"
 
 #include <algorithm>
@@ -90,17 +89,6 @@ TEST(Intervals, KindsByName) {
   }
   EXPECT_FALSE(IntervalKindNamed("BCa"));
   EXPECT_FALSE(IntervalKindNamed(""));
-}
-
-TEST(Intervals, TheNormalDistributionAsRGivesIt) {
-  // R 4.2: qnorm(c(0.975, 1e-10, 0.6)), pnorm(c(1.96, -3)).
-  EXPECT_NEAR(1.95996398454005361, static_cast<double>(NormalQuantile(0.975L)), 1e-15);
-  EXPECT_NEAR(-1.95996398454005361, static_cast<double>(NormalQuantile(0.025L)), 1e-15);
-  EXPECT_NEAR(-6.36134090240405570, static_cast<double>(NormalQuantile(1e-10L)), 1e-14);
-  EXPECT_NEAR(0.25334710313579978, static_cast<double>(NormalQuantile(0.6L)), 1e-16);
-  EXPECT_EQ(0, NormalQuantile(0.5L));
-  EXPECT_NEAR(0.9750021048517796274, static_cast<double>(NormalDistribution(1.96L)), 2e-16);
-  EXPECT_NEAR(0.0013498980316300946, static_cast<double>(NormalDistribution(-3)), 1e-19);
 }
 
 TEST(Intervals, AccelerationWeighsEachInfluenceByItsCount) {
