@@ -172,8 +172,9 @@ void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErr
 }
 
 // The run's absence products of sizes first .. last of one sample (at most
-// its top) into its block, and its Pb at those sizes.
-void AdvanceSample(Sample& sample, int32_t first, int32_t last, CurveValues& richness) {
+// its top) into its block, and its Pb at those of them from `from` on (the
+// products below are only steps towards them).
+void AdvanceSample(Sample& sample, int32_t first, int32_t last, int32_t from, CurveValues& richness) {
   const int32_t end = std::min(last, sample.top);
   if (first > end) return;
   const std::size_t width = static_cast<std::size_t>(last - first + 1);
@@ -187,14 +188,15 @@ void AdvanceSample(Sample& sample, int32_t first, int32_t last, CurveValues& ric
   }
   // Alleles of count 0 are left out: their absence probability is exactly
   // 1 and adding the term 1 - 1 = 0 leaves a sum unchanged.
+  const int32_t start = std::max(first, from);
   std::vector<double> sums(width, 0.0);
   for (const Held& allele : sample.held) {
     const double* absent = &sample.block[allele.countClass * width];
-    for (int32_t g = first; g <= end; ++g) {
+    for (int32_t g = start; g <= end; ++g) {
       sums[g - first] = Store((1 - Extended{absent[g - first]}) + sums[g - first]);
     }
   }
-  for (int32_t g = first; g <= end; ++g) richness[g] = sums[g - first];
+  for (int32_t g = start; g <= end; ++g) richness[g] = sums[g - first];
 }
 
 // The populations holding an allele, with the count class each holds it in.
@@ -379,7 +381,7 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
   for (int32_t first = 1; first <= n; first += kSizesPerBlock) {
     const int32_t last = std::min(n, first + kSizesPerBlock - 1);
     ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
-      for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, curve.Populations[p].Pb);
+      for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, from, curve.Populations[p].Pb);
     });
     const int32_t privateLast = std::min(last, everyPopulation);
     ParallelFor(std::max(first, from), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
@@ -389,11 +391,8 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
   }
 
   PooledRichness(data, LargestSizeWithin(data.Tot, n), curve.RT);
-  // Pb and RT below `from` were only steps towards the sizes asked for.
-  for (int32_t g = 1; g < from && g <= n; ++g) {
-    curve.RT[g].reset();
-    for (int32_t p = 1; p <= nbPop; ++p) curve.Populations[p].Pb[g].reset();
-  }
+  // RT below `from` was only a step towards the sizes asked for.
+  for (int32_t g = 1; g < from && g <= n; ++g) curve.RT[g].reset();
 
   MeanAndDifferentiation(curve, std::max(from, 1), everyPopulation);
   return curve;
