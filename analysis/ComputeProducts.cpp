@@ -27,6 +27,25 @@ OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second) {
   return both;
 }
 
+namespace {
+
+// The warnings of the whole curve up to n, as they come.
+void TellCurveWarnings(const RarefactionCurve& curve, const WarningNotice& onWarning) {
+  for (const std::string& warning : curve.Warnings) {
+    if (onWarning) onWarning("curve: " + warning);
+  }
+}
+
+// The curve up to n alone: the whole of it, with its warnings told, or its values at n.
+RarefactionCurve CurveToN(const InputTable& table, CurveExtent extent, const WarningNotice& onWarning) {
+  if (extent == CurveExtent::AtRarefactionSize) return ComputeRarefactionCurve(table, table.RarefactionSize);
+  RarefactionCurve curve = ComputeRarefactionCurve(table);
+  TellCurveWarnings(curve, onWarning);
+  return curve;
+}
+
+}  // namespace
+
 RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, const OutputNeeds& needs,
                             const WarningNotice& onWarning, const BootstrapProgress& progress) {
   RunProducts products;
@@ -40,27 +59,31 @@ RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, co
   }
   if (needs.jackknife) products.jackknife = Jackknife(table, products.results);
   if (needs.bootstrap) products.bootstrap = Bootstrap(table, products.results, *needs.bootstrap, progress);
-  if (needs.curve == CurveExtent::Whole) {
-    products.curve = ComputeRarefactionCurve(table);
-    for (const std::string& warning : products.curve->Warnings) {
-      if (onWarning) onWarning("curve: " + warning);
-    }
-  } else if (needs.curve == CurveExtent::AtRarefactionSize) {
-    products.curve = ComputeRarefactionCurve(table, table.RarefactionSize);
-  }
+  // The curve up to n, from 1 or at n alone (the tables read it there).
+  const int32_t from = needs.curve == CurveExtent::Whole ? 1 : table.RarefactionSize;
   if (needs.sampleCurve) {
-    // The same curve, carried on to the largest sample but not beyond
+    // The curve to n carried on to the largest sample but not beyond
     // kSampleCurveReach times n (a sample of a billion genes would take a
-    // billion points); its warnings are about n, which the curve up to n tells.
+    // billion points); the curve to n, when an output reads it, is its part
+    // up to n. Its failure is the curve to n's when that one fails, as
+    // when the two are formed one after the other.
     const int32_t n = table.RarefactionSize;
     const double reach = std::clamp(kSampleCurveReach * static_cast<double>(n), 1.0, 2147483647.0);
     int32_t largest = n;
     for (int32_t p = 1; p <= products.results.NbPop; ++p) {
       largest = std::max(largest, static_cast<int32_t>(std::min(products.results.N[p], reach)));
     }
-    table.RarefactionSize = largest;
-    products.sampleCurve = ComputeRarefactionCurve(table);
-    table.RarefactionSize = n;
+    try {
+      CarriedCurve curves = ComputeCarriedCurve(table, largest, from);
+      products.sampleCurve = std::move(curves.carried);
+      if (needs.curve != CurveExtent::None) products.curve = std::move(curves.curve);
+    } catch (...) {
+      if (needs.curve != CurveExtent::None) CurveToN(table, needs.curve, onWarning);
+      throw;
+    }
+    if (products.curve && needs.curve == CurveExtent::Whole) TellCurveWarnings(*products.curve, onWarning);
+  } else if (needs.curve != CurveExtent::None) {
+    products.curve = CurveToN(table, needs.curve, onWarning);
   }
   return products;
 }

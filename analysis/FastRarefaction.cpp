@@ -352,6 +352,33 @@ void FastRarefyTotal(AnalysisData& data) {
   SumPooledRichness(data);
 }
 
+std::vector<double> FastPooledAbsenceProbabilities(int32_t tot, const std::vector<int32_t>& totals, int32_t n) {
+  // With 0 <= total and n <= tot - total every divisor tot - k (k < n) is
+  // positive and every factor lies in [0, 1]: nothing can raise, and the
+  // whole numbers tot - total - k and tot - k are exact in either type, so
+  // the products of a sample of size tot are the pooled ones.
+  std::vector<double> absent(totals.size());
+  std::vector<double> taken;
+  std::vector<std::size_t> unchecked;
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    if (n >= 1 && totals[i] >= 0 && int64_t{tot} - totals[i] >= n) {
+      taken.push_back(totals[i]);
+      unchecked.push_back(i);
+    }
+  }
+  std::vector<double> products(taken.size());
+  Products(tot, taken.data(), taken.size(), n, products.data());
+  for (std::size_t j = 0; j < unchecked.size(); ++j) absent[unchecked[j]] = products[j];
+  for (std::size_t i = 0, j = 0; i < totals.size(); ++i) {
+    if (j < unchecked.size() && unchecked[j] == i) {
+      ++j;
+    } else {
+      absent[i] = PooledAbsenceProbability(tot, totals[i], n);
+    }
+  }
+  return absent;
+}
+
 void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWithout) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
   const std::size_t populations = static_cast<std::size_t>(nbPop) + 1;

@@ -12,6 +12,9 @@
 // (AnalysisData::Kept), and keep those they compute.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "analysis/AnalysisData.h"
 
 namespace vantrel {
@@ -29,6 +32,13 @@ void FastRarefyPopulations(AnalysisData& data);
 
 // As RarefyTotal.
 void FastRarefyTotal(AnalysisData& data);
+
+// PooledAbsenceProbability(tot, totals[i], n) for every i, bit for bit, the
+// products side by side; a total that the unchecked products cannot take
+// (a negative total, n above tot) goes to the literal function, in the
+// order of totals, so that the failure raised is the one the literal calls
+// in that order meet first.
+std::vector<double> FastPooledAbsenceProbabilities(int32_t tot, const std::vector<int32_t>& totals, int32_t n);
 
 // As MeanFrequencyWithout, except that a sum that overflows is left as an
 // infinity or a not-a-number instead of raising.

@@ -3,12 +3,16 @@
 #include <string>
 #include <unordered_map>
 
-#include "analysis/Stages.h"
+#include "analysis/FastStages.h"
+#include "analysis/Parallel.h"
 #include "base/Arithmetic.h"
 #include "base/Errors.h"
 
 namespace vantrel {
 namespace {
+
+// Populations per block of the pool: each costs a pooled rarefaction.
+constexpr int64_t kPopulationsPerBlock = 4;
 
 // A population's name for a message.
 std::string NameOf(const Results& results, int32_t p) {
@@ -18,7 +22,8 @@ std::string NameOf(const Results& results, int32_t p) {
 // The pooled rarefied richness of the table without population p, from the
 // whole numbers of the pooled stage: each allele total less p's rounded
 // count, the total less p's rounded sample. Equal allele totals give equal
-// products, so each is formed once.
+// products, so each is formed once, side by side with the others
+// (FastPooledAbsenceProbabilities), in the order the alleles first hold it.
 double PooledRichnessWithout(const InputTable& table, const Results& results, int32_t p) {
   int32_t tot = results.Tot;
   std::vector<int32_t> alleleTotal(results.AlleleTotal.begin(), results.AlleleTotal.end());
@@ -27,15 +32,17 @@ double PooledRichnessWithout(const InputTable& table, const Results& results, in
     tot = SubtractInt32(tot, rounded, "Tot");
     alleleTotal[a] = SubtractInt32(alleleTotal[a], rounded, "AlleleTotal");
   }
-  std::unordered_map<int32_t, double> absentByTotal;
-  double pbt = 0;
+  std::unordered_map<int32_t, std::size_t> classOfTotal;
+  std::vector<int32_t> distinct;
+  std::vector<std::size_t> classOf(alleleTotal.size());
   for (int32_t a = 1; a <= table.NbAll; ++a) {
-    auto [found, added] = absentByTotal.try_emplace(alleleTotal[a], 0.0);
-    if (added) {
-      found->second = PooledAbsenceProbability(tot, alleleTotal[a], table.RarefactionSize);
-    }
-    pbt = Store((Extended{pbt} + 1) - found->second);
+    const auto [found, added] = classOfTotal.try_emplace(alleleTotal[a], distinct.size());
+    if (added) distinct.push_back(alleleTotal[a]);
+    classOf[a] = found->second;
   }
+  const std::vector<double> absent = FastPooledAbsenceProbabilities(tot, distinct, table.RarefactionSize);
+  double pbt = 0;
+  for (int32_t a = 1; a <= table.NbAll; ++a) pbt = Store((Extended{pbt} + 1) - absent[classOf[a]]);
   return pbt;
 }
 
@@ -65,27 +72,31 @@ JackknifeTotals Jackknife(const InputTable& table, const Results& results) {
                           {"RS", results.RS, {}, 0, 0},
                           {"RT", results.Pbt, {}, 0, 0},
                           {"RST", results.RST, {}, 0, 0}}};
-  for (JackknifeStatistic& statistic : totals) statistic.without.reserve(nbPop);
-  for (int32_t p = 1; p <= nbPop; ++p) {
-    const double hS = results.HsWithout[p];
-    const double hT = results.HtWithout[p];
-    double rs = 0;
-    for (int32_t q = 1; q <= nbPop; ++q) {
-      if (q != p) rs = Store(Extended{results.Pb[q]} / (nbPop - 1) + rs);
+  for (JackknifeStatistic& statistic : totals) statistic.without.resize(static_cast<std::size_t>(nbPop));
+  // Each population's values are its own: blocks of populations go to the
+  // pool's threads, and the failure of the lowest population is raised.
+  ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
+    for (auto p = static_cast<int32_t>(begin); p < end; ++p) {
+      const double hS = results.HsWithout[p];
+      const double hT = results.HtWithout[p];
+      double rs = 0;
+      for (int32_t q = 1; q <= nbPop; ++q) {
+        if (q != p) rs = Store(Extended{results.Pb[q]} / (nbPop - 1) + rs);
+      }
+      const double rt = PooledRichnessWithout(table, results, p);
+      if (Extended{rt} - 1 == 0) {
+        throw Exception("The jackknife cannot go on: without population " + NameOf(results, p) +
+                        " the pooled rarefied richness is exactly 1, so RST is undefined");
+      }
+      const double values[] = {hS,
+                               hT,
+                               Store(1 - Divide(hS, hT)),
+                               rs,
+                               rt,
+                               Store(Divide(Extended{rt} - rs, Extended{rt} - 1))};
+      for (std::size_t i = 0; i < totals.size(); ++i) totals[i].without[static_cast<std::size_t>(p - 1)] = values[i];
     }
-    const double rt = PooledRichnessWithout(table, results, p);
-    if (Extended{rt} - 1 == 0) {
-      throw Exception("The jackknife cannot go on: without population " + NameOf(results, p) +
-                      " the pooled rarefied richness is exactly 1, so RST is undefined");
-    }
-    const double values[] = {hS,
-                             hT,
-                             Store(1 - Divide(hS, hT)),
-                             rs,
-                             rt,
-                             Store(Divide(Extended{rt} - rs, Extended{rt} - 1))};
-    for (std::size_t i = 0; i < totals.size(); ++i) totals[i].without.push_back(values[i]);
-  }
+  });
   for (JackknifeStatistic& statistic : totals) SummariseJackknife(statistic);
   return totals;
 }

@@ -13,7 +13,10 @@
 //   within rounding (a few units in the last place), and Gst follows.
 // A run on a reduced table may stop in a stage that does not touch these
 // totals (the contributions of its own populations); the totals are given
-// all the same. Formulas and sources: docs/intervals.md.
+// all the same. The populations go to the pool's threads in blocks, and a
+// reduced table's pooled products are formed side by side: no value, and
+// no failure raised (the lowest population's), depends on the number of
+// threads. Formulas and sources: docs/intervals.md.
 #pragma once
 
 #include <array>

@@ -172,8 +172,9 @@ void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErr
 }
 
 // The run's absence products of sizes first .. last of one sample (at most
-// its top) into its block, and its Pb at those sizes.
-void AdvanceSample(Sample& sample, int32_t first, int32_t last, CurveValues& richness) {
+// its top) into its block, and its Pb at those of them from `from` on (the
+// products below are only steps towards them).
+void AdvanceSample(Sample& sample, int32_t first, int32_t last, int32_t from, CurveValues& richness) {
   const int32_t end = std::min(last, sample.top);
   if (first > end) return;
   const std::size_t width = static_cast<std::size_t>(last - first + 1);
@@ -187,14 +188,15 @@ void AdvanceSample(Sample& sample, int32_t first, int32_t last, CurveValues& ric
   }
   // Alleles of count 0 are left out: their absence probability is exactly
   // 1 and adding the term 1 - 1 = 0 leaves a sum unchanged.
+  const int32_t start = std::max(first, from);
   std::vector<double> sums(width, 0.0);
   for (const Held& allele : sample.held) {
     const double* absent = &sample.block[allele.countClass * width];
-    for (int32_t g = first; g <= end; ++g) {
+    for (int32_t g = start; g <= end; ++g) {
       sums[g - first] = Store((1 - Extended{absent[g - first]}) + sums[g - first]);
     }
   }
-  for (int32_t g = first; g <= end; ++g) richness[g] = sums[g - first];
+  for (int32_t g = start; g <= end; ++g) richness[g] = sums[g - first];
 }
 
 // The populations holding an allele, with the count class each holds it in.
@@ -322,24 +324,46 @@ void MeanAndDifferentiation(RarefactionCurve& curve, int32_t first, int32_t last
   }
 }
 
-}  // namespace
-
-RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
-  RarefactionCurve curve;
-  EnsureMemoryFor((table.NbAll + 1.0L) * (table.NbPop + 1.0L) * 48, table.NbAll, table.NbPop);
-  AnalysisData data(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
-  ComputeSampleSizes(data);
-  const int32_t nbPop = data.NbPop;
-
-  // Past the largest sample no value is defined: the curve stops there.
-  const int32_t requested = std::max(table.RarefactionSize, 0);
+// Where the curve of a table to `requested` ends: `requested`, or the
+// largest sample when no sample is as large.
+int32_t CurveEnd(const AnalysisData& data, int32_t requested) {
   int32_t n = LargestSizeWithin(data.Tot, requested);
-  for (int32_t p = 1; p <= nbPop; ++p) n = std::max(n, LargestSizeWithin(data.N[p], requested));
-  curve.LargestSize = n;
+  for (int32_t p = 1; p <= data.NbPop; ++p) n = std::max(n, LargestSizeWithin(data.N[p], requested));
+  return n;
+}
+
+// What the curve to `requested` (at least 0) says about where it stops: at
+// the largest sample, and for each sample and the pooled one smaller than
+// its end, from which g on it has no values.
+std::vector<std::string> CurveWarnings(const InputTable& table, const AnalysisData& data, int32_t requested) {
+  std::vector<std::string> warnings;
+  const int32_t n = CurveEnd(data, requested);
   if (n < requested) {
-    curve.Warnings.push_back("no sample is as large as n = " + std::to_string(requested) +
-                             ": the curve stops at g = " + std::to_string(n));
+    warnings.push_back("no sample is as large as n = " + std::to_string(requested) +
+                       ": the curve stops at g = " + std::to_string(n));
   }
+  for (int32_t p = 1; p <= data.NbPop; ++p) {
+    const int32_t top = LargestSizeWithin(data.N[p], n);
+    if (top < n) {
+      warnings.push_back("the sample of population " + ShownNameOrNumber(table.PopulationNames, p) +
+                         " is smaller than g = " + std::to_string(top + 1) + ": no values for it from there on");
+    }
+  }
+  const int32_t pooledTop = LargestSizeWithin(data.Tot, n);
+  if (pooledTop < n) {
+    warnings.push_back("the pooled sample is smaller than g = " + std::to_string(pooledTop + 1) +
+                       ": no RT or RST from there on");
+  }
+  return warnings;
+}
+
+// The values of the curve to `requested` (at least 0) for g = from .. its
+// end, without its warnings.
+RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data, int32_t requested, int32_t from) {
+  RarefactionCurve curve;
+  const int32_t nbPop = data.NbPop;
+  const int32_t n = CurveEnd(data, requested);
+  curve.LargestSize = n;
   SizeCurve(curve, table);
 
   std::vector<Sample> samples(static_cast<std::size_t>(nbPop) + 1);
@@ -350,21 +374,14 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) 
     }
   });
   int32_t everyPopulation = nbPop > 0 ? n : 0;  // largest g that every population holds
-  for (int32_t p = 1; p <= nbPop; ++p) {
-    everyPopulation = std::min(everyPopulation, samples[p].top);
-    if (samples[p].top < n) {
-      curve.Warnings.push_back("the sample of population " + ShownNameOrNumber(table.PopulationNames, p) +
-                               " is smaller than g = " + std::to_string(samples[p].top + 1) +
-                               ": no values for it from there on");
-    }
-  }
+  for (int32_t p = 1; p <= nbPop; ++p) everyPopulation = std::min(everyPopulation, samples[p].top);
 
   const AlleleHolders holders = HoldersOf(samples, data.NbAll);
 
   for (int32_t first = 1; first <= n; first += kSizesPerBlock) {
     const int32_t last = std::min(n, first + kSizesPerBlock - 1);
     ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
-      for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, curve.Populations[p].Pb);
+      for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, from, curve.Populations[p].Pb);
     });
     const int32_t privateLast = std::min(last, everyPopulation);
     ParallelFor(std::max(first, from), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
@@ -373,20 +390,60 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) 
     });
   }
 
-  const int32_t pooledTop = LargestSizeWithin(data.Tot, n);
-  if (pooledTop < n) {
-    curve.Warnings.push_back("the pooled sample is smaller than g = " + std::to_string(pooledTop + 1) +
-                             ": no RT or RST from there on");
-  }
-  PooledRichness(data, pooledTop, curve.RT);
-  // Pb and RT below `from` were only steps towards the sizes asked for.
-  for (int32_t g = 1; g < from && g <= n; ++g) {
-    curve.RT[g].reset();
-    for (int32_t p = 1; p <= nbPop; ++p) curve.Populations[p].Pb[g].reset();
-  }
+  PooledRichness(data, LargestSizeWithin(data.Tot, n), curve.RT);
+  // RT below `from` was only a step towards the sizes asked for.
+  for (int32_t g = 1; g < from && g <= n; ++g) curve.RT[g].reset();
 
   MeanAndDifferentiation(curve, std::max(from, 1), everyPopulation);
   return curve;
+}
+
+// The part g = from .. end of a curve's values, every other g empty.
+RarefactionCurve CurvePart(const RarefactionCurve& whole, const InputTable& table, int32_t from, int32_t end) {
+  RarefactionCurve part;
+  part.LargestSize = end;
+  SizeCurve(part, table);
+  const auto copy = [&](const CurveValues& values, CurveValues& into) {
+    for (int32_t g = std::max(from, 1); g <= end; ++g) into[g] = values[g];
+  };
+  for (std::size_t p = 1; p < part.Populations.size(); ++p) {
+    copy(whole.Populations[p].Pb, part.Populations[p].Pb);
+    copy(whole.Populations[p].SePb, part.Populations[p].SePb);
+    copy(whole.Populations[p].Private, part.Populations[p].Private);
+  }
+  copy(whole.RT, part.RT);
+  copy(whole.RS, part.RS);
+  copy(whole.RST, part.RST);
+  return part;
+}
+
+// The table's working data: its counts and sample sizes, as the run forms them.
+AnalysisData CurveData(const InputTable& table) {
+  EnsureMemoryFor((table.NbAll + 1.0L) * (table.NbPop + 1.0L) * 48, table.NbAll, table.NbPop);
+  AnalysisData data(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
+  ComputeSampleSizes(data);
+  return data;
+}
+
+}  // namespace
+
+RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
+  const AnalysisData data = CurveData(table);
+  const int32_t requested = std::max(table.RarefactionSize, 0);
+  RarefactionCurve curve = CurveValuesTo(table, data, requested, from);
+  curve.Warnings = CurveWarnings(table, data, requested);
+  return curve;
+}
+
+CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from) {
+  const AnalysisData data = CurveData(table);
+  const int32_t requested = std::max(table.RarefactionSize, 0);
+  CarriedCurve curves;
+  curves.carried = CurveValuesTo(table, data, std::max(further, requested), 1);
+  curves.carried.Warnings = CurveWarnings(table, data, std::max(further, requested));
+  curves.curve = CurvePart(curves.carried, table, from, CurveEnd(data, requested));
+  curves.curve.Warnings = CurveWarnings(table, data, requested);
+  return curves;
 }
 
 }  // namespace vantrel

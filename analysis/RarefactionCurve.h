@@ -23,4 +23,17 @@ namespace vantrel {
 // cost of the whole curve (the products still run through every g).
 RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from = 1);
 
+// The curve of a table carried on beyond n, to `further`, and the curve to
+// n read from it: the values of ComputeRarefactionCurve(table, from) bit for
+// bit, each with its own warnings (those of a curve to `further` for the
+// carried one), for the cost of the longer curve alone. The products and
+// sums at every g are the same whatever the end, so the part up to n of the
+// longer curve is the curve to n. A failure is the one that the longer
+// curve meets first, which may lie beyond n.
+struct CarriedCurve {
+  RarefactionCurve curve;    // to n, values from `from` on
+  RarefactionCurve carried;  // to `further` (at least n), every value
+};
+CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from = 1);
+
 }  // namespace vantrel

@@ -11,15 +11,32 @@
 namespace vantrel {
 
 std::string ShortestText(double value) {
+  std::string text;
+  AppendShortestText(text, value);
+  return text;
+}
+
+void AppendShortestText(std::string& text, double value) {
   if (!std::isfinite(value)) throw EInvalidOp();
   char buffer[32];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   if (error != std::errc()) throw EInvalidOp();
-  return std::string(buffer, end);
+  text.append(buffer, end);
+}
+
+void AppendWholeText(std::string& text, int64_t value) {
+  char buffer[24];
+  text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 std::string JsonString(std::string_view text) {
-  std::string quoted = "\"";
+  std::string quoted;
+  AppendJsonString(quoted, text);
+  return quoted;
+}
+
+void AppendJsonString(std::string& quoted, std::string_view text) {
+  quoted += '"';
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
@@ -37,7 +54,7 @@ std::string JsonString(std::string_view text) {
       i += length - 1;
     }
   }
-  return quoted + '"';
+  quoted += '"';
 }
 
 namespace {

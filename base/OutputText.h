@@ -3,6 +3,7 @@
 // quoted for JSON and for delimited files. Independent of the locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +13,17 @@ namespace vantrel {
 // The shortest decimal text of a finite double that reads back to it
 // exactly; "-0" for negative zero. Raises EInvalidOp for a non-finite value.
 std::string ShortestText(double value);
+// The same, appended to text, and a whole number's text appended.
+void AppendShortestText(std::string& text, double value);
+void AppendWholeText(std::string& text, int64_t value);
 
 // A JSON string literal: quoted, with quotes, backslashes and control
 // characters escaped; UTF-8 characters as they are; a byte that is not
 // part of a UTF-8 character as the character of the same number (\u00XX,
 // its Latin-1 reading), so the JSON is always valid and no byte is lost.
 std::string JsonString(std::string_view text);
+// The same, appended to quoted.
+void AppendJsonString(std::string& quoted, std::string_view text);
 
 // One field of a delimited file: as it is, unless it holds the separator, a
 // quote, a CR or a LF, or is a name cell made safe (NameCell), in which case

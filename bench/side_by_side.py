@@ -15,8 +15,9 @@ Colorado census: 50 sites of 340 to 601 trees of 225 species, rarefied to
 to 2000). --options gives both programs more arguments, where {out} stands
 for a path of each program's own beside its report (for example
 --options "--table {out}.json --bootstrap 1000"); every file so named is
-compared too. The processor time (user + system) of the best run is given
-beside its wall time.
+compared too, with the report's own name (among the arguments that the
+files record) and a PDF's creation date left out. The processor time
+(user + system) of the best run is given beside its wall time.
 """
 import argparse
 import math
@@ -87,6 +88,14 @@ def beside_files(output, extra):
     return [word.replace("{out}", output) for word in extra if "{out}" in word]
 
 
+def comparable(content, output):
+    """A file's bytes as two runs can agree on them: the run's own report
+    name (which the files record among the arguments) as {out}, and a PDF
+    without its creation date."""
+    content = content.replace(output.encode(), b"{out}")
+    return re.sub(rb"/CreationDate \(D:[0-9]+Z\)", b"/CreationDate ()", content)
+
+
 def load():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
@@ -137,7 +146,8 @@ def main():
             for old_file, new_file in zip([outputs["old"], *beside_files(outputs["old"], extra)],
                                           [outputs["new"], *beside_files(outputs["new"], extra)]):
                 with open(old_file, "rb") as a, open(new_file, "rb") as b:
-                    same = same and a.read() == b.read()
+                    same = same and (comparable(a.read(), outputs["old"]) ==
+                                     comparable(b.read(), outputs["new"]))
         rows.append((shape, populations, alleles, best, stopped, same))
 
     def seconds(value, was_stopped):

@@ -7,13 +7,21 @@
 namespace vantrel {
 namespace {
 
-// Rows [first, first + count) of a column as a JSON array.
-std::string JsonArray(const Column& column, std::size_t first, std::size_t count) {
-  std::string text = "[";
+// Rows [first, first + count) of a column as a JSON array, appended to text.
+void AppendJsonArray(std::string& text, const Column& column, std::size_t first, std::size_t count) {
+  text += '[';
   for (std::size_t row = first; row < first + count; ++row) {
-    text += (row > first ? ", " : "") + JsonCell(column.cells[row]);
+    if (row > first) text += ", ";
+    AppendJsonCell(text, column.cells[row]);
   }
-  return text + ']';
+  text += ']';
+}
+
+// A member "name": [rows first .. first + count - 1 of the column], appended.
+void AppendJsonMember(std::string& text, const Column& column, std::size_t first, std::size_t count) {
+  AppendJsonString(text, column.name);
+  text += ": ";
+  AppendJsonArray(text, column, first, count);
 }
 
 }  // namespace
@@ -25,23 +33,29 @@ std::string CurveJson(const RunProducts& products, std::optional<int32_t> points
   const CurveTables tables = CurveTablesOf(curve, CurveSizes(curve.LargestSize, points));
   const std::size_t sizes = tables.pooled.Rows();
   const std::vector<Column>& pooled = tables.pooled.columns;  // g, then the values
-  std::string text = "  " + JsonString(pooled[0].name) + ": " + JsonArray(pooled[0], 0, sizes) +
-                     ",\n  \"populations\": [";
+  std::string text = "  ";
+  AppendJsonMember(text, pooled[0], 0, sizes);
+  text += ",\n  \"populations\": [";
   // The population table's columns: the population, g, then the values.
   const std::vector<Column>& columns = tables.populations.columns;
   for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
     text += p > 1 ? ",\n    {" : "\n    {";
-    text += JsonString(columns[0].name) + ": " + JsonString(curve.Populations[p].Name);
+    AppendJsonString(text, columns[0].name);
+    text += ": ";
+    AppendJsonString(text, curve.Populations[p].Name);
     for (std::size_t c = 2; c < columns.size(); ++c) {
-      text += ", " + JsonString(columns[c].name) + ": " + JsonArray(columns[c], (p - 1) * sizes, sizes);
+      text += ", ";
+      AppendJsonMember(text, columns[c], (p - 1) * sizes, sizes);
     }
-    text += "}";
+    text += '}';
   }
   text += curve.Populations.size() > 1 ? "\n  ],\n  \"pooled\": {" : "],\n  \"pooled\": {";
   for (std::size_t c = 1; c < pooled.size(); ++c) {
-    text += (c > 1 ? ", " : "") + JsonString(pooled[c].name) + ": " + JsonArray(pooled[c], 0, sizes);
+    if (c > 1) text += ", ";
+    AppendJsonMember(text, pooled[c], 0, sizes);
   }
-  return RunJson(products, text + "},\n");
+  text += "},\n";
+  return RunJson(products, text);
 }
 
 std::vector<FileText> CurveFiles(const RunProducts& products, const std::string& path,

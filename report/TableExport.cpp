@@ -14,43 +14,58 @@
 namespace vantrel {
 namespace {
 
-// How a format spells the cells that are not numbers.
+// How a format spells the cells that are not numbers: a text appended as
+// the format writes it (separator: a delimited file's), and the words for
+// true, false and missing.
 struct CellSpelling {
-  std::string (*text)(std::string_view);
+  void (*text)(std::string&, std::string_view, char separator);
   const char* yes;
   const char* no;
   const char* missing;
 };
 
-std::string CellText(const Cell& cell, const CellSpelling& spelling) {
-  return std::visit(
-      [&](const auto& value) -> std::string {
+void AppendCell(std::string& text, const Cell& cell, const CellSpelling& spelling, char separator) {
+  std::visit(
+      [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, double>) return ShortestText(value);
-        if constexpr (std::is_same_v<T, int64_t>) return std::to_string(value);
-        if constexpr (std::is_same_v<T, std::string>) return spelling.text(value);
-        if constexpr (std::is_same_v<T, bool>) return value ? spelling.yes : spelling.no;
-        if constexpr (std::is_same_v<T, MissingValue>) return spelling.missing;
+        if constexpr (std::is_same_v<T, double>) AppendShortestText(text, value);
+        if constexpr (std::is_same_v<T, int64_t>) AppendWholeText(text, value);
+        if constexpr (std::is_same_v<T, std::string>) spelling.text(text, value, separator);
+        if constexpr (std::is_same_v<T, bool>) text += value ? spelling.yes : spelling.no;
+        if constexpr (std::is_same_v<T, MissingValue>) text += spelling.missing;
       },
       cell.value());
 }
 
-// A cell of a delimited file: TRUE or FALSE as R writes them, a text as a
-// name is written (NameCell), a missing value as an empty field.
-std::string DelimitedCell(const Cell& cell) { return CellText(cell, {NameCell, "TRUE", "FALSE", ""}); }
+// A text of a delimited file, as a name is written (NameCell) and quoted
+// where it must be (DelimitedField); any other cell's text never needs it.
+void AppendDelimitedText(std::string& text, std::string_view value, char separator) {
+  text += DelimitedField(NameCell(value), separator);
+}
+
+void AppendJsonText(std::string& text, std::string_view value, char /*separator*/) {
+  AppendJsonString(text, value);
+}
+
+// TRUE or FALSE as R writes them, a missing value as an empty field.
+constexpr CellSpelling kDelimited{AppendDelimitedText, "TRUE", "FALSE", ""};
+constexpr CellSpelling kJson{AppendJsonText, "true", "false", "null"};
 
 // The rows of a table as JSON objects, one a line, in an array.
-std::string JsonRows(const ResultTable& table) {
-  std::string text = "[";
+void AppendJsonRows(std::string& text, const ResultTable& table) {
+  text += '[';
   for (std::size_t row = 0; row < table.Rows(); ++row) {
     text += row == 0 ? "\n    {" : ",\n    {";
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
       const Column& column = table.columns[c];
-      text += (c ? ", " : "") + JsonString(column.name) + ": " + JsonCell(column.cells[row]);
+      if (c > 0) text += ", ";
+      AppendJsonString(text, column.name);
+      text += ": ";
+      AppendJsonCell(text, column.cells[row]);
     }
-    text += "}";
+    text += '}';
   }
-  return text + (table.Rows() ? "\n  ]" : "]");
+  text += table.Rows() ? "\n  ]" : "]";
 }
 
 // The settings and the failed replicates of a bootstrap.
@@ -81,7 +96,7 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
 
 }  // namespace
 
-std::string JsonCell(const Cell& cell) { return CellText(cell, {JsonString, "true", "false", "null"}); }
+void AppendJsonCell(std::string& text, const Cell& cell) { AppendCell(text, cell, kJson, ','); }
 
 std::optional<TableFileFormat> TableFileFormatOf(const std::string& path) {
   for (const auto& [extension, format] : {std::pair{".json", TableFileFormat::Json},
@@ -143,18 +158,23 @@ std::string RunJson(const RunProducts& products, const std::string& tables) {
 
 std::string JsonText(const RunProducts& products) {
   const ResultTables tables = ResultTablesOf(products);
-  return RunJson(products, "  \"populations\": " + JsonRows(tables.populations) + ",\n" +
-                               "  \"totals\": " + JsonRows(tables.totals) + ",\n");
+  std::string text = "  \"populations\": ";
+  AppendJsonRows(text, tables.populations);
+  text += ",\n  \"totals\": ";
+  AppendJsonRows(text, tables.totals);
+  return RunJson(products, text + ",\n");
 }
 
 std::string DelimitedText(const ResultTable& table, char separator) {
-  std::vector<std::string> fields;
-  for (const Column& column : table.columns) fields.push_back(column.name);
-  std::string text = DelimitedRow(fields, separator);
+  std::vector<std::string> names;
+  for (const Column& column : table.columns) names.push_back(column.name);
+  std::string text = DelimitedRow(names, separator);
   for (std::size_t row = 0; row < table.Rows(); ++row) {
-    fields.clear();
-    for (const Column& column : table.columns) fields.push_back(DelimitedCell(column.cells[row]));
-    text += DelimitedRow(fields, separator);
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      if (c > 0) text += separator;
+      AppendCell(text, table.columns[c].cells[row], kDelimited, separator);
+    }
+    text += '\n';
   }
   return text;
 }

@@ -65,8 +65,8 @@ std::string TotalsPath(const std::string& path);
 // negative VarHk (whose square root is exported), as the report does.
 std::string JsonText(const RunProducts& products);
 
-// One cell as JSON: a number, true or false, a string, or null.
-std::string JsonCell(const Cell& cell);
+// One cell as JSON, appended to text: a number, true or false, a string, or null.
+void AppendJsonCell(std::string& text, const Cell& cell);
 std::string DelimitedText(const ResultTable& table, char separator);
 
 // The files that one table file name stands for: the JSON file, or the

@@ -176,6 +176,44 @@ TEST_F(FastPaths, LongProductsThatSettleEarlyGiveTheLiteralValues) {
   EXPECT_GT(underflowed, 0);
 }
 
+// The pooled products side by side against the literal function, one total
+// at a time in the same order: every value bit for bit, or the same first
+// failure. Totals from below 0 to above tot, n from 0 to beyond tot, tot
+// from below 0 up, and products that reach 0 before their last factor.
+TEST_F(FastPaths, PooledProductsSideBySideAreTheLiteralOnes) {
+  std::mt19937 random(41);
+  int failures = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int32_t tot = std::uniform_int_distribution<int32_t>(-3, trial % 5 == 0 ? 6 : 3000)(random);
+    const int32_t n = std::uniform_int_distribution<int32_t>(0, std::max(tot, 3) + 2)(random);
+    std::vector<int32_t> totals(static_cast<std::size_t>(1 + trial % 23));
+    for (int32_t& total : totals) {
+      total = trial % 10 == 0 ? std::uniform_int_distribution<int32_t>(-4, 2)(random)
+                              : std::uniform_int_distribution<int32_t>(0, std::max(tot, 0) + 1)(random);
+    }
+    std::vector<double> literal;
+    std::string literalFailure, fastFailure;
+    try {
+      for (int32_t total : totals) literal.push_back(PooledAbsenceProbability(tot, total, n));
+    } catch (const std::exception& failure) {
+      literalFailure = std::string(typeid(failure).name()) + ": " + failure.what();
+    }
+    try {
+      const std::vector<double> fast = FastPooledAbsenceProbabilities(tot, totals, n);
+      ASSERT_EQ(literal.size(), fast.size()) << "trial " << trial;
+      for (std::size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(literal[i]), std::bit_cast<uint64_t>(fast[i]))
+            << "trial " << trial << ", tot " << tot << ", total " << totals[i] << ", n " << n;
+      }
+    } catch (const std::exception& failure) {
+      fastFailure = std::string(typeid(failure).name()) + ": " + failure.what();
+    }
+    EXPECT_EQ(literalFailure, fastFailure) << "trial " << trial;
+    failures += literalFailure.empty() ? 0 : 1;
+  }
+  EXPECT_GT(failures, 10);
+}
+
 TEST_F(FastPaths, FailuresOfEachKindAreTheLiteralOnes) {
   struct Case {
     const char* name;

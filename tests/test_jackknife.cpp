@@ -3,11 +3,14 @@
 // refusals.
 #include "analysis/Jackknife.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "TestSupport.h"
 #include "analysis/AnalysisData.h"
+#include "analysis/Parallel.h"
 #include "base/Errors.h"
 
 namespace vantrel {
@@ -59,6 +62,48 @@ TEST(Jackknife, EqualsWholeRunsOnTheReducedTables) {
     }
   }
   EXPECT_EQ(100, compared);
+}
+
+// The leave-one-out values as bits, statistic by statistic.
+std::vector<uint64_t> Bits(const JackknifeTotals& totals) {
+  std::vector<uint64_t> bits;
+  for (const JackknifeStatistic& statistic : totals) {
+    for (double value : statistic.without) bits.push_back(std::bit_cast<uint64_t>(value));
+    bits.push_back(std::bit_cast<uint64_t>(statistic.se));
+    bits.push_back(std::bit_cast<uint64_t>(statistic.bias));
+  }
+  return bits;
+}
+
+// The populations go to the pool's threads in blocks: neither the values
+// nor the failure raised (that of the lowest population) depend on how many.
+TEST(Jackknife, TheSameWhateverTheThreads) {
+  std::mt19937 random(29);
+  const InputTable table = RandomWholeTable(random, 23, 9, 12);
+  const Results results = RunAnalysis(table);
+  // Without population 17, which alone holds alleles 2 and 3, one allele
+  // is left: its pooled richness is exactly 1.
+  InputTable failing;
+  failing.NbAll = 3;
+  failing.NbPop = 20;
+  failing.RarefactionSize = 2;
+  failing.Counts = Rtens4(4, 21);
+  for (int32_t p = 1; p <= 20; ++p) failing.Counts[1][p] = 2 + p % 4;
+  failing.Counts[2][17] = 2;
+  failing.Counts[3][17] = 5;
+  const Results failingResults = RunAnalysis(failing);
+  const std::string message =
+      "The jackknife cannot go on: without population \"17\" the pooled rarefied richness is "
+      "exactly 1, so RST is undefined";
+  SetWorkerThreads(1);
+  const std::vector<uint64_t> one = Bits(Jackknife(table, results));
+  EXPECT_THROW_MSG(Jackknife(failing, failingResults), Exception, message);
+  for (int threads : {2, 3}) {
+    SetWorkerThreads(threads);
+    EXPECT_EQ(one, Bits(Jackknife(table, results))) << threads << " threads";
+    EXPECT_THROW_MSG(Jackknife(failing, failingResults), Exception, message);
+  }
+  SetWorkerThreads(0);
 }
 
 TEST(Jackknife, StandardErrorAndBiasOfAHandMadeCase) {

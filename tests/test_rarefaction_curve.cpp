@@ -179,6 +179,59 @@ TEST_F(RarefactionCurveTest, GivesTheRunsValuesAtNOnEveryReferenceInput) {
             << " inputs have a sample smaller than n or n < 1\n";
 }
 
+// Whether two curves are the same: every value's presence and bits, the
+// names and the warnings.
+void ExpectSameCurve(const RarefactionCurve& expected, const RarefactionCurve& curve, const std::string& what) {
+  auto same = [&](const CurveValues& a, const CurveValues& b, const std::string& series) {
+    ASSERT_EQ(a.size(), b.size()) << what << ", " << series;
+    for (std::size_t g = 1; g < a.size(); ++g) {
+      EXPECT_EQ(a[g].has_value(), b[g].has_value()) << what << ", " << series << " at g = " << g;
+      if (a[g] && b[g]) {
+        EXPECT_TRUE(SameBits(*a[g], *b[g])) << what << ", " << series << " at g = " << g;
+      }
+    }
+  };
+  EXPECT_EQ(expected.LargestSize, curve.LargestSize) << what;
+  EXPECT_EQ(expected.Warnings, curve.Warnings) << what;
+  ASSERT_EQ(expected.Populations.size(), curve.Populations.size()) << what;
+  for (std::size_t p = 1; p < curve.Populations.size(); ++p) {
+    const std::string population = "population " + std::to_string(p);
+    EXPECT_EQ(expected.Populations[p].Name, curve.Populations[p].Name) << what;
+    same(expected.Populations[p].Pb, curve.Populations[p].Pb, population + " Pb");
+    same(expected.Populations[p].SePb, curve.Populations[p].SePb, population + " Pb_se");
+    same(expected.Populations[p].Private, curve.Populations[p].Private, population + " private");
+  }
+  same(expected.RT, curve.RT, "RT");
+  same(expected.RS, curve.RS, "RS");
+  same(expected.RST, curve.RST, "RST");
+}
+
+// The curve carried on beyond n holds the curve to n: both the same, bit for
+// bit and warning for warning, as the two computed apart, from g = 1 and
+// from g = n, with the end beyond, at or below n and n beyond every sample.
+TEST_F(RarefactionCurveTest, TheCurveCarriedOnHoldsTheCurveToN) {
+  std::mt19937 random(3103);
+  for (int i = 0; i < 400; ++i) {
+    SetWorkerThreads(1 + i % 3);
+    InputTable table = RandomTable(random, i % 2 == 0);
+    const int32_t n = table.RarefactionSize;
+    const int32_t further = i % 5 == 0 ? n : std::uniform_int_distribution<int32_t>(std::max(n, 0), 3 * n + 5)(random);
+    const int32_t from = i % 3 == 0 ? std::max(n, 1) : 1;
+    const std::string what = "table " + std::to_string(i) + ", n " + std::to_string(n) + ", to " +
+                             std::to_string(further) + ", from " + std::to_string(from);
+    CarriedCurve curves;
+    try {
+      curves = ComputeCarriedCurve(table, further, from);
+    } catch (const Exception&) {
+      continue;  // a table whose sample sizes the run refuses
+    }
+    ExpectSameCurve(ComputeRarefactionCurve(table, from), curves.curve, what + ", to n");
+    table.RarefactionSize = further;
+    ExpectSameCurve(ComputeRarefactionCurve(table), curves.carried, what + ", carried on");
+    if (HasFailure()) break;
+  }
+}
+
 // At every g: Pb(1) is 1 within rounding for a population holding a gene,
 // Pb never decreases, 0 <= private <= Pb (both exactly, as the sums are
 // rounded alike), the standard error is not negative and 0 at g = 1 and at
