@@ -59,7 +59,7 @@ struct Divisor {
 // A whole number below the divisor without bias: values of the generator
 // below skip = 2^64 mod the divisor are redrawn, so every remainder is
 // equally likely.
-uint64_t DrawBelow(std::mt19937_64& generator, const Divisor& bound, uint64_t skip) {
+uint64_t DrawBelow(MersenneTwister64& generator, const Divisor& bound, uint64_t skip) {
   for (;;) {
     const uint64_t value = generator();
     if (value >= skip) return bound.Remainder(value);
@@ -219,13 +219,13 @@ std::string FailureKind(const std::exception& failure) {
 
 }  // namespace
 
-std::mt19937_64 ReplicateGenerator(uint64_t seed, int32_t replicate) {
+MersenneTwister64 ReplicateGenerator(uint64_t seed, int32_t replicate) {
   std::seed_seq words{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32),
                       static_cast<uint32_t>(replicate)};
-  return std::mt19937_64(words);
+  return MersenneTwister64(words);
 }
 
-uint64_t UniformBelow(std::mt19937_64& generator, uint64_t bound) {
+uint64_t UniformBelow(MersenneTwister64& generator, uint64_t bound) {
   const Divisor divisor(bound);
   return DrawBelow(generator, divisor, divisor.Remainder(0 - bound));
 }
@@ -254,7 +254,7 @@ Resampler::Resampler(const InputTable& table) : table_(table) {
   }
 }
 
-InputTable Resampler::Draw(std::mt19937_64& generator) const {
+InputTable Resampler::Draw(MersenneTwister64& generator) const {
   InputTable drawn;
   drawn.NbAll = table_.NbAll;
   drawn.NbPop = table_.NbPop;
@@ -263,17 +263,25 @@ InputTable Resampler::Draw(std::mt19937_64& generator) const {
   drawn.AlleleNames = table_.AlleleNames;
   drawn.PopulationLines = table_.PopulationLines;
   drawn.Counts = Rtens4(table_.Counts.Rows(), table_.Counts.Cols());
+  // Each population's draws counted in a row of its own first, then stored
+  // in its column of the table.
+  std::vector<double> counts(static_cast<std::size_t>(table_.NbAll) + 1);
   for (int32_t p = 1; p <= table_.NbPop; ++p) {
     const Population& population = populations_[static_cast<std::size_t>(p) - 1];
     const Divisor divisor(population.genes, population.magic);
-    for (uint64_t gene = 0; gene < population.genes; ++gene) {
-      const uint64_t chosen = DrawBelow(generator, divisor, population.skip);
-      const auto allele = population.alleleOf.empty()
-                              ? std::upper_bound(population.upTo.begin() + 1, population.upTo.end(), chosen) -
-                                    population.upTo.begin()
-                              : std::ptrdiff_t{population.alleleOf[chosen]};
-      drawn.Counts[allele][p] += 1;
+    const uint64_t genes = population.genes, skip = population.skip;
+    std::fill(counts.begin(), counts.end(), 0.0);
+    if (population.alleleOf.empty()) {
+      for (uint64_t gene = 0; gene < genes; ++gene) {
+        const uint64_t chosen = DrawBelow(generator, divisor, skip);
+        counts[static_cast<std::size_t>(
+            std::upper_bound(population.upTo.begin() + 1, population.upTo.end(), chosen) - population.upTo.begin())] += 1;
+      }
+    } else {
+      const int32_t* alleleOf = population.alleleOf.data();
+      for (uint64_t gene = 0; gene < genes; ++gene) counts[alleleOf[DrawBelow(generator, divisor, skip)]] += 1;
     }
+    for (int32_t a = 1; a <= table_.NbAll; ++a) drawn.Counts[a][p] = counts[a];
   }
   return drawn;
 }
@@ -306,7 +314,7 @@ std::vector<BootstrapSummary> BootstrapEveryKind(const InputTable& table, const 
   ParallelFor(0, options.replicates, 1, [&](int64_t begin, int64_t end) {
     std::unique_ptr<KeptProducts> kept = shelf.Take();
     for (int64_t r = begin; r < end; ++r) {
-      std::mt19937_64 generator = ReplicateGenerator(options.seed, static_cast<int32_t>(r + 1));
+      MersenneTwister64 generator = ReplicateGenerator(options.seed, static_cast<int32_t>(r + 1));
       Replicate& replicate = replicates[static_cast<std::size_t>(r)];
       try {
         // Every value first, so that a failure leaves no part of a replicate.

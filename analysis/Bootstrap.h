@@ -2,8 +2,9 @@
 // (analysis/Statistics.h). Each replicate draws, for every population, as
 // many genes as its sample holds, one at a time with replacement from its
 // own counts (so sample sizes are kept), and analyses the drawn table as a
-// whole run. Replicate r draws from its own generator, std::mt19937_64
-// seeded through std::seed_seq with the seed and r, and a gene is chosen by
+// whole run. Replicate r draws from its own generator, the numbers of
+// std::mt19937_64 seeded through std::seed_seq with the seed and r
+// (analysis/MersenneTwister.h), and a gene is chosen by
 // an unbiased draw written out here (no library distribution, whose
 // algorithm the standard leaves open): the same seed gives the same
 // replicates on any machine and with any number of threads. Replicates run
@@ -16,11 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/Intervals.h"
+#include "analysis/MersenneTwister.h"
 #include "analysis/Results.h"
 #include "analysis/Statistics.h"
 #include "base/Table.h"
@@ -74,8 +75,8 @@ std::vector<BootstrapSummary> BootstrapEveryKind(const InputTable& table, const 
 
 // The pieces, exposed for tests. The generator of replicate r; a whole
 // number below bound (> 0) without bias.
-std::mt19937_64 ReplicateGenerator(uint64_t seed, int32_t replicate);
-uint64_t UniformBelow(std::mt19937_64& generator, uint64_t bound);
+MersenneTwister64 ReplicateGenerator(uint64_t seed, int32_t replicate);
+uint64_t UniformBelow(MersenneTwister64& generator, uint64_t bound);
 
 // The drawn tables of one table. For each population, its genes in allele
 // order: gene u (0 <= u < N) carries the allele whose cumulative count first
@@ -86,7 +87,7 @@ class Resampler {
  public:
   explicit Resampler(const InputTable& table);
   // The table of one replicate, drawn with the generator.
-  InputTable Draw(std::mt19937_64& generator) const;
+  InputTable Draw(MersenneTwister64& generator) const;
 
  private:
   struct Population {

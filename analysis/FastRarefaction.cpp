@@ -163,14 +163,17 @@ void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
 // literal loop does.
 void SampleAbsences(const SizeGroup* group, double size, const double* taken, int32_t n,
                     const RarefactionTags& tags, std::vector<double>& absent) {
+  // What no gene taken (0 or -0, the most common value) gives, found once:
+  // size - 0 is size itself.
+  const double noneTaken = group != nullptr && Extended(n) > Extended{size} ? 0 : 1;
   for (std::size_t i = 0; i < absent.size(); ++i) {
     const double value = taken[i];
     if (group == nullptr || !std::isfinite(value)) {
       absent[i] = AbsenceProbability(size, value, n, tags);
+    } else if (value == 0) {
+      absent[i] = noneTaken;
     } else if (Extended(n) > Extended{size} - value) {
       absent[i] = 0;  // fewer than n genes carry other alleles
-    } else if (value == 0) {
-      absent[i] = 1;
     } else if (const double kept = group->kept ? group->kept->Find(value) : kNotKept; !std::isnan(kept)) {
       absent[i] = kept;
     } else {
@@ -236,7 +239,8 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
       found.clear();
       const KeptProducts::Row* row = groups[g].kept;
       for (std::size_t i = 0; i < width; ++i) {
-        if (std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n) &&
+        // A value of 0 is never in a product: tested first, as it is cheap.
+        if (values[i] != 0 && std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n) &&
             (row == nullptr || std::isnan(row->Find(values[i])))) {
           found.push_back(values[i]);
         }

@@ -39,6 +39,44 @@ void AddAlleleTotals(AnalysisData& data, int64_t begin, int64_t end) {
 constexpr int64_t kPopulationsPerBlock = 512;
 constexpr int64_t kAllelesPerBlock = 16;
 
+// The sizes of a table of whole counts of 0 or more whose grand total is
+// within the 32-bit range (every table the bootstrap draws), in integers:
+// every partial sum of N, NAll, Tot and AlleleTotal is then a whole number
+// well within double's exact range, so each stored sum is the integer sum,
+// whatever the order, and no sum can overflow. False, with nothing
+// written, for any other table.
+bool WholeSampleSizes(AnalysisData& data) {
+  const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
+  constexpr int64_t kRange = std::numeric_limits<int32_t>::max();
+  std::vector<int64_t> sizes(static_cast<std::size_t>(nbPop) + 1), absent(sizes.size());
+  std::vector<int64_t> alleleTotals(static_cast<std::size_t>(nbAll) + 1);
+  int64_t total = 0;
+  for (int32_t a = 1; a <= nbAll; ++a) {
+    const double* row = data.Counts[a];
+    int64_t alleleTotal = 0;
+    for (int32_t p = 1; p <= nbPop; ++p) {
+      const double count = row[p];
+      if (!(count >= 0 && count <= static_cast<double>(kRange))) return false;
+      const auto whole = static_cast<int64_t>(count);
+      if (static_cast<double>(whole) != count) return false;
+      sizes[p] += whole;
+      absent[p] += whole == 0;
+      alleleTotal += whole;
+    }
+    alleleTotals[a] = alleleTotal;
+    total += alleleTotal;
+    if (total > kRange) return false;
+  }
+  if (total == 0) throw EOutOfRange("Tot");
+  for (int32_t p = 1; p <= nbPop; ++p) {
+    data.N[p] = static_cast<double>(sizes[p]);
+    data.NAll[p] = static_cast<double>(nbAll - absent[p]);
+  }
+  for (int32_t a = 1; a <= nbAll; ++a) data.AlleleTotal[a] = static_cast<int32_t>(alleleTotals[a]);
+  data.Tot = static_cast<int32_t>(total);
+  return true;
+}
+
 }  // namespace
 
 void ComputeSampleSizes(AnalysisData& data) {
@@ -65,6 +103,7 @@ void ComputeSampleSizes(AnalysisData& data) {
 // otherwise the literal loop adds them in its order. A count that does not
 // round into the range fails alike in any order.
 void FastComputeSampleSizes(AnalysisData& data) {
+  if (WholeSampleSizes(data)) return;
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
   for (int32_t a = 1; a <= nbAll; ++a) data.AlleleTotal[a] = 0;
   ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {

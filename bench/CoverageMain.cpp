@@ -48,7 +48,7 @@ uint64_t Weight(const Design& design, int32_t allele, int32_t population) {
   return design.even ? 1000 : 1000000 / static_cast<uint64_t>(rank + 1);
 }
 
-InputTable DrawTable(const Design& design, std::mt19937_64& generator) {
+InputTable DrawTable(const Design& design, vantrel::MersenneTwister64& generator) {
   InputTable table;
   table.NbAll = design.alleles;
   table.NbPop = design.populations;
@@ -108,7 +108,7 @@ void Study(const Design& design, int tables, int replicates, uint64_t seed) {
   const std::vector<Studied> studied = StudiedStatistics();
   std::vector<IntervalKind> kinds;
   for (const vantrel::IntervalKindName& kind : vantrel::kIntervalKinds) kinds.push_back(kind.kind);
-  std::mt19937_64 generator(seed);
+  vantrel::MersenneTwister64 generator(seed);
   std::vector<double> truth(studied.size());
   const int truthTables = 4000;
   int truthFailed = 0;

@@ -101,7 +101,7 @@ TEST(Bootstrap, TellsWhetherTheEstimateLiesInsideItsInterval) {
 }
 
 TEST(Bootstrap, DrawsKeepEachSampleSizeAndOnlyItsAlleles) {
-  std::mt19937_64 generator = ReplicateGenerator(7, 1);
+  MersenneTwister64 generator = ReplicateGenerator(7, 1);
   const Resampler resampler(kFourPopulations);
   for (int draw = 0; draw < 20; ++draw) {
     const InputTable drawn = resampler.Draw(generator);
@@ -121,7 +121,7 @@ TEST(Bootstrap, DrawsKeepEachSampleSizeAndOnlyItsAlleles) {
 }
 
 TEST(Bootstrap, UniformDrawsCoverTheRangeEvenly) {
-  std::mt19937_64 generator = ReplicateGenerator(1, 1);
+  MersenneTwister64 generator = ReplicateGenerator(1, 1);
   std::vector<int> seen(6);
   for (int i = 0; i < 60000; ++i) ++seen[UniformBelow(generator, 6)];
   for (int count : seen) EXPECT_NEAR(10000, count, 400);  // about 4 standard deviations
@@ -132,7 +132,7 @@ TEST(Bootstrap, UniformDrawsCoverTheRangeEvenly) {
 // species, a few common almost everywhere and most rare and local,
 // rarefied to the smallest site.
 InputTable CensusShapedTable() {
-  std::mt19937_64 random(50);
+  MersenneTwister64 random(50);
   InputTable table;
   table.NbAll = 225;
   table.NbPop = 50;
@@ -155,6 +155,49 @@ InputTable CensusShapedTable() {
     }
   }
   return table;
+}
+
+// Replicate r's table drawn gene by gene as the draw is defined: the
+// standard generator seeded with (seed, r), a value below N redrawn while
+// it is below 2^64 mod N, its remainder by N a gene, the gene's allele by
+// the cumulative counts.
+InputTable LiteralDraw(const InputTable& table, uint64_t seed, int32_t replicate) {
+  std::seed_seq words{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32),
+                      static_cast<uint32_t>(replicate)};
+  std::mt19937_64 generator(words);
+  InputTable drawn = table;
+  drawn.Counts = Rtens4(table.Counts.Rows(), table.Counts.Cols());
+  for (int32_t p = 1; p <= table.NbPop; ++p) {
+    uint64_t genes = 0;
+    for (int32_t a = 1; a <= table.NbAll; ++a) genes += static_cast<uint64_t>(table.Counts[a][p]);
+    for (uint64_t gene = 0; gene < genes; ++gene) {
+      uint64_t value = generator();
+      while (value < (0 - genes) % genes) value = generator();
+      uint64_t chosen = value % genes;
+      int32_t a = 1;
+      while (chosen >= static_cast<uint64_t>(table.Counts[a][p])) chosen -= static_cast<uint64_t>(table.Counts[a++][p]);
+      drawn.Counts[a][p] += 1;
+    }
+  }
+  return drawn;
+}
+
+TEST(Bootstrap, DrawsAreTheLiteralDrawsGeneByGene) {
+  const InputTable census = CensusShapedTable();
+  for (const InputTable* table : {&kFourPopulations, &census}) {
+    const Resampler resampler(*table);
+    for (int32_t replicate : {1, 2, 1000}) {
+      MersenneTwister64 generator = ReplicateGenerator(20261216, replicate);
+      const InputTable drawn = resampler.Draw(generator);
+      const InputTable literal = LiteralDraw(*table, 20261216, replicate);
+      for (int32_t a = 1; a <= table->NbAll; ++a) {
+        for (int32_t p = 1; p <= table->NbPop; ++p) {
+          ASSERT_EQ(literal.Counts[a][p], drawn.Counts[a][p]) << "replicate " << replicate << ", allele " << a
+                                                             << ", population " << p;
+        }
+      }
+    }
+  }
 }
 
 TEST(Bootstrap, EverySiteOfACensusShapedTableLiesInsideItsDefaultIntervals) {

@@ -31,6 +31,7 @@ namespace {
 
 using testing::RandomTable;
 using testing::TableData;
+using testing::ThreePopulationsTwoAlleles;
 
 struct Outcome {
   std::optional<std::string> failureType;  // empty when the stages completed
@@ -350,6 +351,47 @@ std::string StageOutcome(AnalysisData data, Stage stage) {
     return std::string(typeid(failure).name()) + ": " + failure.what();
   }
   return "ok";
+}
+
+TEST_F(FastPaths, SampleSizesOfWholeCountsAreTheLiteralOnes) {
+  // Tables of whole counts take sums in integers; the others, and those
+  // whose total leaves the 32-bit range, the sums of the counts as read.
+  constexpr double kTop = 2147483647;
+  std::mt19937 random(31);
+  InputTable drawn = RandomTable(random, 40, 30);
+  for (int32_t a = 1; a <= drawn.NbAll; ++a) {
+    for (int32_t p = 1; p <= drawn.NbPop; ++p) drawn.Counts[a][p] = std::floor(std::fabs(drawn.Counts[a][p]));
+  }
+  const struct {
+    const char* name;
+    InputTable table;
+  } cases[] = {
+      {"whole counts", ThreePopulationsTwoAlleles()},
+      {"many whole counts", drawn},
+      {"a count of -0", TableData({{4, -0.0, 2}, {1, 3, 0}}, 2)},
+      {"a total at the top of the range", TableData({{kTop - 7, 2}, {3, 2}}, 2)},
+      {"a total beyond the range", TableData({{kTop - 7, 2}, {3, 3}}, 2)},
+      {"a count beyond the range", TableData({{kTop + 1, 0}, {1, 2}}, 2)},
+      {"no gene at all", TableData({{0, 0}, {0, -0.0}}, 2)},
+      {"a count of half a gene", TableData({{4, 0.5, 2}, {1, 3, 0}}, 2)},
+      {"a negative count", TableData({{4, -1, 2}, {1, 3, 0}}, 2)},
+  };
+  for (const auto& [name, table] : cases) {
+    AnalysisData literal = table, fast = table;
+    literal.CreateResultArrays();
+    fast.CreateResultArrays();
+    ResetTotals(literal);
+    ResetTotals(fast);
+    const std::string outcome = StageOutcome(literal, ComputeSampleSizes);
+    EXPECT_EQ(outcome, StageOutcome(fast, FastComputeSampleSizes)) << name;
+    if (outcome != "ok") continue;
+    ComputeSampleSizes(literal);
+    FastComputeSampleSizes(fast);
+    EXPECT_TRUE(SameBits(literal.N, fast.N)) << name;
+    EXPECT_TRUE(SameBits(literal.NAll, fast.NAll)) << name;
+    EXPECT_EQ(literal.AlleleTotal, fast.AlleleTotal) << name;
+    EXPECT_EQ(literal.Tot, fast.Tot) << name;
+  }
 }
 
 TEST_F(FastPaths, StagesOnHugeFrequenciesFailAsTheLiteralOnes) {

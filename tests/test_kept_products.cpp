@@ -47,7 +47,7 @@ TEST(KeptProducts, RunsThatKeepProductsGiveTheSameResults) {
     const Resampler resampler(original);
     for (const int64_t budget : {int64_t{1} << 20, int64_t{40}, int64_t{0}}) {
       KeptProducts kept(budget);
-      std::mt19937_64 generator = ReplicateGenerator(static_cast<uint64_t>(table), 1);
+      MersenneTwister64 generator = ReplicateGenerator(static_cast<uint64_t>(table), 1);
       for (int draw = 0; draw < 25; ++draw) {
         const InputTable drawn = resampler.Draw(generator);
         std::string alone, keeping;
