@@ -50,8 +50,8 @@ EstimatedPopulation EstimatePopulation(const std::vector<double>& counts) {
     for (std::size_t a = 0; a < counts.size(); ++a) population.detected[a] = Store(counts[a] / genes);
     return population;
   }
-  // f0 and C (Chao et al. 2014, eq. 3 and appendix; Chao & Jost 2012, eq.
-  // 4a); without doubletons, the forms that stay finite.
+  // f0 (Chao et al. 2014) and C (Chao & Jost 2012); without doubletons,
+  // the bias-corrected forms, which stay finite (docs/intervals.md).
   const Extended shrink = (genes - 1) / genes;
   const Extended undetected = doubletons > 0 ? shrink * singletons * singletons / (2 * doubletons)
                                              : shrink * singletons * (singletons - 1) / 2;
