@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "analysis/AnalysisData.h"
@@ -99,15 +100,16 @@ class KeptShelf {
 // for its interval), beside the draw tables, the products kept between
 // replicates at their largest, and one replicate's table and run at a time
 // on each worker.
-void EnsureBootstrapFits(const InputTable& table, const BootstrapOptions& options, int64_t keptProducts) {
+void EnsureBootstrapFits(const InputTable& table, int32_t drawnAlleles, const BootstrapOptions& options,
+                         int64_t keptProducts) {
   const long double values =
       (static_cast<long double>(table.NbPop) * kPopulationStatistics.size() + kTotalStatistics.size()) *
       options.replicates * sizeof(double) * 2;
   const long double shared = static_cast<long double>(kDrawTableGenes) * sizeof(int32_t) +
                              static_cast<long double>(keptProducts) * sizeof(double);
-  const long double replicate = (table.NbAll + 1.0L) * (table.NbPop + 1.0L) * sizeof(double) +
-                                RunNeed(table.NbAll, table.NbPop, 1, Engine::Fast);
-  EnsureMemoryFor(values + shared + replicate * WorkerThreads(), table.NbAll, table.NbPop,
+  const long double replicate = (drawnAlleles + 1.0L) * (table.NbPop + 1.0L) * sizeof(double) +
+                                RunNeed(drawnAlleles, table.NbPop, 1, Engine::Fast);
+  EnsureMemoryFor(values + shared + replicate * WorkerThreads(), drawnAlleles, table.NbPop,
                   std::to_string(options.replicates) + " bootstrap replicates");
 }
 
@@ -296,7 +298,9 @@ std::vector<BootstrapSummary> BootstrapEveryKind(const InputTable& table, const 
                                                  const std::vector<IntervalKind>& kinds,
                                                  const BootstrapProgress& progress) {
   const Resampler resampler(table);
-  EnsureBootstrapFits(table, options, KeptShelf::kBudget);
+  std::optional<EstimatedResampler> estimated;
+  if (options.resample == Resampling::Estimated) estimated.emplace(table);
+  EnsureBootstrapFits(table, estimated ? estimated->Alleles() : table.NbAll, options, KeptShelf::kBudget);
   KeepFreedMemory();
   const std::vector<double> estimates = StatisticsOf(estimate);
   const std::vector<double> accelerations = std::find(kinds.begin(), kinds.end(), IntervalKind::Bca) != kinds.end()
@@ -318,7 +322,8 @@ std::vector<BootstrapSummary> BootstrapEveryKind(const InputTable& table, const 
       Replicate& replicate = replicates[static_cast<std::size_t>(r)];
       try {
         // Every value first, so that a failure leaves no part of a replicate.
-        replicate.values = StatisticsOf(RunAnalysis(resampler.Draw(generator), *kept));
+        replicate.values = StatisticsOf(
+            RunAnalysis(estimated ? estimated->Draw(generator) : resampler.Draw(generator), *kept));
       } catch (const EOutOfMemory&) {
         throw;
       } catch (const Exception& failure) {

@@ -1,8 +1,9 @@
 // Bootstrap intervals for every statistic of the machine-readable outputs
 // (analysis/Statistics.h). Each replicate draws, for every population, as
 // many genes as its sample holds, one at a time with replacement from its
-// own counts (so sample sizes are kept), and analyses the drawn table as a
-// whole run. Replicate r draws from its own generator, the numbers of
+// own counts (so sample sizes are kept), or from its estimated population
+// (analysis/EstimatedPopulation.h) when asked, and analyses the drawn table
+// as a whole run. Replicate r draws from its own generator, the numbers of
 // std::mt19937_64 seeded through std::seed_seq with the seed and r
 // (analysis/MersenneTwister.h), and a gene is chosen by
 // an unbiased draw written out here (no library distribution, whose
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/EstimatedPopulation.h"
 #include "analysis/Intervals.h"
 #include "analysis/MersenneTwister.h"
 #include "analysis/Results.h"
@@ -33,6 +35,7 @@ struct BootstrapOptions {
   uint64_t seed = 1;
   double level = 0.95;  // of the intervals
   IntervalKind interval = IntervalKind::Centred;  // the kind that held its level best (docs/intervals.md)
+  Resampling resample = Resampling::Observed;
 };
 
 // The spread of one statistic over the replicates that succeeded: the

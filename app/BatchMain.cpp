@@ -120,6 +120,11 @@ constexpr const char* kOptionsText =
     "                  the kind of the bootstrap intervals: percentile, basic,\n"
     "                  centred (basic about the replicates' mean), or\n"
     "                  bias-corrected and accelerated (centred when not given)\n"
+    "  --resample observed|estimated\n"
+    "                  what the bootstrap draws from: each sample (observed), or\n"
+    "                  its estimated population, which adds the alleles a sample\n"
+    "                  of that size probably missed, for the rarefied richness\n"
+    "                  (observed when not given)\n"
     "  --seed S        the bootstrap's seed, a whole number (1 when not given): the\n"
     "                  same seed gives the same files on any machine\n"
     "  --level L       the level of the bootstrap intervals, between 0 and 1\n"
@@ -238,6 +243,11 @@ vantrel::IntervalKind IntervalArgument(std::string_view value) {
   Refuse("--interval", "percentile, basic, centred or bca", value);
 }
 
+vantrel::Resampling ResamplingArgument(std::string_view value) {
+  if (const auto resampling = vantrel::ResamplingNamed(value)) return *resampling;
+  Refuse("--resample", "observed or estimated", value);
+}
+
 double LevelArgument(std::string_view value) {
   double level = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), level);
@@ -260,7 +270,7 @@ enum Option {
   kTable = 1000, kCurve, kFormat, kSeparator, kTranspose, kRarefaction, kJackknife, kBootstrap,
   kSeed, kLevel, kThreads, kQuiet, kHelp, kVersion, kRecover, kPlot, kPlotKind,
   kPlotWidth, kUnits, kAlleleNoun, kLabel, kNames, kLong, kInterval, kPlotCurvesTo,
-  kCurvePoints
+  kCurvePoints, kResample
 };
 
 // The options that shape the figures, which FigureOutputOf takes.
@@ -270,7 +280,7 @@ constexpr Option kFigureOptions[] = {kPlot, kPlotKind, kPlotWidth, kPlotCurvesTo
 constexpr Option kSingleValued[] = {kFormat,   kSeparator, kRarefaction, kBootstrap, kSeed,
                                     kLevel,    kThreads,   kPlotKind,    kNames,     kPlotWidth,
                                     kUnits,    kAlleleNoun, kInterval,   kPlotCurvesTo,
-                                    kCurvePoints};
+                                    kCurvePoints, kResample};
 
 constexpr option kOptionTable[] = {
     {"table", required_argument, nullptr, kTable},  {"curve", required_argument, nullptr, kCurve},
@@ -279,7 +289,7 @@ constexpr option kOptionTable[] = {
     {"n", required_argument, nullptr, kRarefaction}, {"jackknife", no_argument, nullptr, kJackknife},
     {"bootstrap", required_argument, nullptr, kBootstrap}, {"seed", required_argument, nullptr, kSeed},
     {"level", required_argument, nullptr, kLevel},   {"threads", required_argument, nullptr, kThreads},
-    {"interval", required_argument, nullptr, kInterval},
+    {"interval", required_argument, nullptr, kInterval}, {"resample", required_argument, nullptr, kResample},
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
     {"recover", no_argument, nullptr, kRecover},
@@ -316,6 +326,7 @@ void TakeOption(Arguments& arguments, vantrel::BootstrapOptions& bootstrap, int 
     case kSeed: bootstrap.seed = WholeArgument<uint64_t>("--seed", value, 0, UINT64_MAX); break;
     case kLevel: bootstrap.level = LevelArgument(value); break;
     case kInterval: bootstrap.interval = IntervalArgument(value); break;
+    case kResample: bootstrap.resample = ResamplingArgument(value); break;
     case kThreads: arguments.workerThreads = WholeArgument<int>("--threads", value, 1, 1024); break;
     case kQuiet: arguments.quiet = true; break;
     case kHelp: arguments.help = true; break;
@@ -366,7 +377,7 @@ Arguments ParseArguments(int argc, char** argv) {
     arguments.output = argv[optind];
     return arguments;
   }
-  // --seed, --level and --interval may follow --bootstrap.
+  // --seed, --level, --interval and --resample may follow --bootstrap.
   if (arguments.bootstrap) arguments.bootstrap = bootstrap;
   if ((arguments.jackknife || arguments.bootstrap) && arguments.tableOutputs.empty()) {
     throw ArgumentError("--jackknife and --bootstrap add to the table files: give --table FILE too");

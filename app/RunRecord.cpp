@@ -17,6 +17,9 @@ std::vector<std::string> BatchArguments(const RunSettings& settings, const std::
     arguments.insert(arguments.end(), {"--bootstrap", std::to_string(bootstrap->replicates), "--seed",
                                        std::to_string(bootstrap->seed), "--level", ShortestText(bootstrap->level),
                                        "--interval", NameOf(bootstrap->interval)});
+    if (bootstrap->resample != Resampling::Observed) {
+      arguments.insert(arguments.end(), {"--resample", NameOf(bootstrap->resample)});
+    }
   }
   arguments.push_back(settings.inputPath);
   if (!settings.outputPath.empty()) arguments.push_back(settings.outputPath);

@@ -6,8 +6,10 @@
 // populations. Each design draws tables from known allele frequencies (each
 // population's genes drawn one at a time with replacement); the true value
 // of a statistic is its expectation under that drawing, estimated as the
-// mean over 4,000 further tables. All kinds are computed from the
-// same replicates. Prints, per design, a table of the share covered and its
+// mean over 4,000 further tables. Every table is bootstrapped twice, once
+// from its samples and once from their estimated populations
+// (analysis/EstimatedPopulation.h); all kinds of one resampling are
+// computed from the same replicates. Prints, per design, a table of the share covered and its
 // binomial standard error, the Monte-Carlo error of the figure (its error
 // from the true value's estimate is far smaller). Defaults: 200 tables,
 // 200 replicates, seed 1, every design.
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/AnalysisData.h"
@@ -108,6 +111,8 @@ void Study(const Design& design, int tables, int replicates, uint64_t seed) {
   const std::vector<Studied> studied = StudiedStatistics();
   std::vector<IntervalKind> kinds;
   for (const vantrel::IntervalKindName& kind : vantrel::kIntervalKinds) kinds.push_back(kind.kind);
+  // [resampling * kinds + kind]: the columns
+  const std::size_t columns = vantrel::kResamplings.size() * kinds.size();
   vantrel::MersenneTwister64 generator(seed);
   std::vector<double> truth(studied.size());
   const int truthTables = 4000;
@@ -123,17 +128,23 @@ void Study(const Design& design, int tables, int replicates, uint64_t seed) {
   for (double& value : truth) value /= truthTables - truthFailed;
   // [kind][statistic]: tables whose interval covered the truth, and tables
   // that gave an interval at all.
-  std::vector<std::vector<int>> covered(kinds.size(), std::vector<int>(studied.size()));
-  std::vector<std::vector<int>> given(kinds.size(), std::vector<int>(studied.size()));
+  std::vector<std::vector<int>> covered(columns, std::vector<int>(studied.size()));
+  std::vector<std::vector<int>> given(columns, std::vector<int>(studied.size()));
   int studiedTables = 0, failedTables = 0;
   for (int t = 0; t < tables; ++t) {
     const InputTable table = DrawTable(design, generator);
     try {
       const vantrel::Results estimate = vantrel::RunAnalysis(table);
-      const std::vector<vantrel::BootstrapSummary> summaries = vantrel::BootstrapEveryKind(
-          table, estimate, {replicates, seed * 1000003 + static_cast<uint64_t>(t), 0.95}, kinds);
+      std::vector<vantrel::BootstrapSummary> summaries;
+      for (const vantrel::ResamplingName& resampling : vantrel::kResamplings) {
+        const vantrel::BootstrapOptions options{replicates, seed * 1000003 + static_cast<uint64_t>(t), 0.95,
+                                                IntervalKind::Centred, resampling.resampling};
+        for (vantrel::BootstrapSummary& summary : vantrel::BootstrapEveryKind(table, estimate, options, kinds)) {
+          summaries.push_back(std::move(summary));
+        }
+      }
       ++studiedTables;
-      for (std::size_t k = 0; k < kinds.size(); ++k) {
+      for (std::size_t k = 0; k < columns; ++k) {
         for (std::size_t s = 0; s < studied.size(); ++s) {
           const vantrel::BootstrapInterval& interval = IntervalOf(studied[s], summaries[k]);
           given[k][s] += !std::isnan(interval.lo);
@@ -149,13 +160,17 @@ void Study(const Design& design, int tables, int replicates, uint64_t seed) {
               design.name, design.description, studiedTables, failedTables, replicates,
               static_cast<unsigned long long>(seed), truthTables - truthFailed);
   std::printf("| statistic | true value |");
-  for (const vantrel::IntervalKindName& kind : vantrel::kIntervalKinds) std::printf(" %s |", kind.name);
+  for (const vantrel::ResamplingName& resampling : vantrel::kResamplings) {
+    for (const vantrel::IntervalKindName& kind : vantrel::kIntervalKinds) {
+      std::printf(" %s %s |", resampling.name, kind.name);
+    }
+  }
   std::printf("\n|---|---|");
-  for (std::size_t k = 0; k < kinds.size(); ++k) std::printf("---|");
+  for (std::size_t k = 0; k < columns; ++k) std::printf("---|");
   std::printf("\n");
   for (std::size_t s = 0; s < studied.size(); ++s) {
     std::printf("| %s | %.5g |", studied[s].name.c_str(), truth[s]);
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
+    for (std::size_t k = 0; k < columns; ++k) {
       const double share = static_cast<double>(covered[k][s]) / studiedTables;
       std::printf(" %.1f (± %.1f)%s |", 100 * share, 100 * std::sqrt(share * (1 - share) / studiedTables),
                   given[k][s] < studiedTables ? "*" : "");

@@ -68,12 +68,14 @@ void AppendJsonRows(std::string& text, const ResultTable& table) {
   text += table.Rows() ? "\n  ]" : "]";
 }
 
-// The settings and the failed replicates of a bootstrap.
+// The settings (the interval's kind, what the replicates drew from) and the
+// failed replicates of a bootstrap.
 std::string BootstrapJson(const BootstrapSummary& summary) {
   std::string text = "{\"replicates\": " + std::to_string(summary.options.replicates) +
                      ", \"seed\": " + std::to_string(summary.options.seed) +
                      ", \"level\": " + ShortestText(summary.options.level) +
                      ", \"interval\": " + JsonString(NameOf(summary.options.interval)) +
+                     ", \"resample\": " + JsonString(NameOf(summary.options.resample)) +
                      ", \"failed\": " + std::to_string(summary.failed) +
                      ", \"replicates_used\": " + std::to_string(summary.options.replicates - summary.failed) +
                      ", \"failures\": {";

@@ -53,7 +53,7 @@ Rscript -e 'data(BCI, package = "vegan"); write.csv(BCI, commandArgs(TRUE)[1])' 
   "$stage/tests/testthat/inputs/bci.csv"
 # Run where the tests run, on the names they give, so that the messages
 # name the same files; NAME.err holds what vantrel-batch said. The two
-# realistic tables with the jackknife, the curve and a bootstrap too.
+# realistic tables with the jackknife, the curve and both bootstraps too.
 (
   cd "$stage/tests/testthat"
   for input in inputs/* ../../inst/extdata/*.txt; do
@@ -66,6 +66,8 @@ Rscript -e 'data(BCI, package = "vegan"); write.csv(BCI, commandArgs(TRUE)[1])' 
       "$input" "$out/report.txt"
     "$batch" --quiet --bootstrap 40 --seed 3 --level 0.9 --table "batch/$name.bootstrap.json" \
       "$input" "$out/report.txt"
+    "$batch" --quiet --bootstrap 40 --seed 3 --level 0.9 --resample estimated \
+      --table "batch/$name.estimated.json" "$input" "$out/report.txt"
   done
 )
 

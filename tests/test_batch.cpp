@@ -316,6 +316,8 @@ TEST(Batch, WrongArgumentsEndBeforeTheRun) {
        "--curve-points takes a whole number from 1 to 2147483647 or all, not \"0\""},
       {{"--curve-points", "every", "--curve", "X.json", "IN", "OUT"},
        "--curve-points takes a whole number from 1 to 2147483647 or all, not \"every\""},
+      {{"--bootstrap", "9", "--resample", "chao", "--table", "X.json", "IN", "OUT"},
+       "--resample takes observed or estimated, not \"chao\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -351,7 +353,8 @@ TEST(Batch, IntervalsGoToTheTableFilesAndTheSeedDecidesThem) {
   EXPECT_NE(std::string::npos, json.find("{\"statistic\": \"hS\", \"value\": "));
   EXPECT_NE(std::string::npos, json.find(", \"jackknife_se\": "));
   EXPECT_NE(std::string::npos,
-            json.find("\"bootstrap\": {\"replicates\": 30, \"seed\": 8, \"level\": 0.95, \"interval\": \"centred\", "));
+            json.find("\"bootstrap\": {\"replicates\": 30, \"seed\": 8, \"level\": 0.95, \"interval\": \"centred\", "
+                      "\"resample\": \"observed\", "));
   // After the provenance, which names each run's own files.
   auto results = [&](const std::string& name) {
     const std::string text = ReadFile(table.dir.File(name + ".json"));
@@ -395,6 +398,32 @@ TEST(Batch, EachIntervalKindGivesTheSameFilesOnAnyNumberOfThreads) {
     kinds.insert(first);
   }
   EXPECT_EQ(4u, kinds.size());  // every kind gives its own intervals
+}
+
+TEST(Batch, TheEstimatedPopulationsGiveTheSameFilesOnAnyNumberOfThreads) {
+  GoodTable table;
+  const std::string five = table.dir.File("five.txt");
+  WriteFile(five, "4 5 3\r\n5 2 0 3\r\n0 7 1 1\r\n1 1 4 1\r\n9 0 1 2\r\n1 2 2 2\r\n");
+  std::string first;
+  for (const std::string threads : {"1", "2", "4"}) {
+    const std::string name = table.dir.File("estimated" + threads);
+    ASSERT_EQ(0, RunBatch({"--quiet", "--bootstrap", "40", "--seed", "5", "--resample", "estimated", "--threads",
+                           threads, "--table", name + ".json", "--table", name + ".tsv", five, name + ".report"})
+                     .exitStatus);
+    const std::string json = ReadFile(name + ".json");
+    EXPECT_NE(std::string::npos, json.find("\"arguments\": [\"--quiet\", \"--bootstrap\", \"40\", \"--seed\", \"5\", "
+                                           "\"--resample\", \"estimated\", "));
+    const std::string files = json.substr(json.find("\n  \"rarefaction_size\": ")) + ReadFile(name + ".tsv") +
+                              ReadFile(name + ".totals.tsv");
+    if (first.empty()) first = files;
+    EXPECT_EQ(first, files) << threads << " threads";
+  }
+  EXPECT_NE(std::string::npos, first.find("\"interval\": \"centred\", \"resample\": \"estimated\", "));
+  ASSERT_EQ(0, RunBatch({"--quiet", "--bootstrap", "40", "--seed", "5", "--table", table.dir.File("observed.tsv"),
+                         five, table.dir.File("observed.report")})
+                   .exitStatus);
+  EXPECT_NE(ReadFile(table.dir.File("observed.tsv")), ReadFile(table.dir.File("estimated1.tsv")));
+  EXPECT_EQ(ReadFile(table.dir.File("observed.report")), ReadFile(table.dir.File("estimated1.report")));
 }
 
 TEST(Batch, IntervalsThatTheTableDoesNotAllowWriteNothing) {

@@ -37,7 +37,7 @@ whole_number <- function(value, what, lowest) {
 # options ask for. Returns the run's tables as data frames.
 run_vantrel <- function(x, label, n, transpose, format, threads, curve = FALSE,
                         jackknife = FALSE, replicates = NULL, seed = 1, level = 0.95,
-                        interval = "centred") {
+                        interval = "centred", resample = "observed") {
   if (is.character(x) && length(x) == 1) {
     path <- path.expand(x)
   } else {
@@ -50,7 +50,7 @@ run_vantrel <- function(x, label, n, transpose, format, threads, curve = FALSE,
                   transpose = isTRUE(transpose),
                   n = if (is.null(n)) NULL else whole_number(n, "n", 0),
                   curve = curve, jackknife = jackknife, replicates = replicates,
-                  seed = seed, level = level, interval = interval,
+                  seed = seed, level = level, interval = interval, resample = resample,
                   threads = whole_number(threads, "threads", 0))
   answer <- .Call(vantrel_run, path, options)
   named <- function(texts) if (identical(path, x)) texts else gsub(path, label, texts, fixed = TRUE)
@@ -74,6 +74,7 @@ vantrel_jackknife <- function(x, n = NULL, transpose = FALSE, format = "detect",
 
 vantrel_bootstrap <- function(x, B = 1000, seed = 1, level = 0.95,
                               interval = c("centred", "percentile", "basic", "bca"),
+                              resample = c("observed", "estimated"),
                               n = NULL, transpose = FALSE, format = "detect", threads = 0) {
   if (!is.numeric(level) || length(level) != 1 || is.na(level) || level <= 0 || level >= 1) {
     stop("level must be a number between 0 and 1", call. = FALSE)
@@ -83,6 +84,8 @@ vantrel_bootstrap <- function(x, B = 1000, seed = 1, level = 0.95,
     stop("seed must be a whole number from 0 to 2^53 - 1", call. = FALSE)
   }
   interval <- match.arg(interval)
+  resample <- match.arg(resample)
   run_vantrel(x, deparse1(substitute(x)), n, transpose, format, threads,
-              replicates = whole_number(B, "B", 1), seed = seed, level = level, interval = interval)
+              replicates = whole_number(B, "B", 1), seed = seed, level = level, interval = interval,
+              resample = resample)
 }

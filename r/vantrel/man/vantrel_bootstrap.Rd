@@ -11,6 +11,7 @@ number of threads.
 \usage{
 vantrel_bootstrap(x, B = 1000, seed = 1, level = 0.95,
   interval = c("centred", "percentile", "basic", "bca"),
+  resample = c("observed", "estimated"),
   n = NULL, transpose = FALSE, format = "detect", threads = 0)
 }
 \arguments{
@@ -21,6 +22,11 @@ vantrel_bootstrap(x, B = 1000, seed = 1, level = 0.95,
   \item{interval}{the kind of interval: \code{"centred"} (the default: the
     kind that held its level best in the coverage study), \code{"percentile"},
     \code{"basic"} or \code{"bca"} (bias-corrected and accelerated).}
+  \item{resample}{what the replicates draw from: \code{"observed"} (the
+    default: each population's sample) or \code{"estimated"} (each
+    population's estimated population, which adds the alleles a sample of
+    that size probably missed; meant for the rarefied richness), as
+    \command{vantrel-batch --resample}.}
 }
 \value{
 The list of \code{\link{vantrel}}, with the columns \code{<stat>_boot_se},

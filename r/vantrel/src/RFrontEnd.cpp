@@ -163,7 +163,8 @@ vantrel::OutputNeeds NeedsOf(const Rcpp::List& options) {
     needs.bootstrap = vantrel::BootstrapOptions{
         Rcpp::as<int32_t>(options["replicates"]), Rcpp::as<uint64_t>(options["seed"]),
         Rcpp::as<double>(options["level"]),
-        vantrel::IntervalKindNamed(Rcpp::as<std::string>(options["interval"])).value()};
+        vantrel::IntervalKindNamed(Rcpp::as<std::string>(options["interval"])).value(),
+        vantrel::ResamplingNamed(Rcpp::as<std::string>(options["resample"])).value()};
   }
   return needs;
 }
@@ -171,7 +172,7 @@ vantrel::OutputNeeds NeedsOf(const Rcpp::List& options) {
 }  // namespace
 
 // One run of the table file at path with options (list: format, transpose,
-// n, curve, jackknife, replicates, seed, level, interval, threads). Returns the list
+// n, curve, jackknife, replicates, seed, level, interval, resample, threads). Returns the list
 // (failure, warnings, notices, tables): failure is the failure's text, or
 // NULL after a run that completed.
 extern "C" SEXP vantrel_run(SEXP pathArgument, SEXP optionsArgument) {

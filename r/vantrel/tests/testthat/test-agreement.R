@@ -38,6 +38,9 @@ test_that("the jackknife and the bootstrap equal vantrel-batch's", {
                        read_batch_json(batch_file(name, ".jackknife.json")), paste(name, "jackknife"))
     expect_same_tables(suppressMessages(vantrel_bootstrap(input, B = 40, seed = 3, level = 0.9)),
                        read_batch_json(batch_file(name, ".bootstrap.json")), paste(name, "bootstrap"))
+    expect_same_tables(suppressMessages(vantrel_bootstrap(input, B = 40, seed = 3, level = 0.9,
+                                                          resample = "estimated")),
+                       read_batch_json(batch_file(name, ".estimated.json")), paste(name, "estimated"))
   }
 })
 
