@@ -317,33 +317,13 @@ void FastRarefyPopulations(AnalysisData& data) {
   for (int32_t p = 1; p <= nbPop; ++p) data.RS = Store(Extended{data.Pb[p]} / nbPop + data.RS);
 }
 
-// The pooled absence products of the alleles, each distinct allele total
-// once (a table of millions of alleles holds few distinct totals, and each
-// product takes n factors). A failure is raised by the literal stage, which
-// meets it at the allele where it occurs.
-void RarefyDistinctTotals(AnalysisData& data) {
-  std::vector<int32_t> totals(data.AlleleTotal.begin() + 1, data.AlleleTotal.begin() + 1 + data.NbAll);
-  std::sort(totals.begin(), totals.end());
-  totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
-  std::vector<double> absent(totals.size());
-  try {
-    ParallelFor(0, static_cast<int64_t>(totals.size()), 1, [&](int64_t begin, int64_t end) {
-      for (int64_t t = begin; t < end; ++t) {
-        absent[t] = PooledAbsenceProbability(data.Tot, totals[t], data.RarefactionSize);
-      }
-    });
-  } catch (...) {
-    return RarefyTotal(data);
-  }
-  for (int32_t a = 1; a <= data.NbAll; ++a) {
-    const auto at = std::lower_bound(totals.begin(), totals.end(), data.AlleleTotal[a]) - totals.begin();
-    data.AbsentProbTot[a] = absent[at];
-  }
-  SumPooledRichness(data);
-}
-
 void FastRarefyTotal(AnalysisData& data) {
-  if (data.Kept == nullptr) return RarefyDistinctTotals(data);
+  if (data.Kept == nullptr) {
+    const std::vector<double> absent =
+        FastPooledAbsenceByAllele(data.Tot, data.AlleleTotal, data.NbAll, data.RarefactionSize);
+    for (int32_t a = 1; a <= data.NbAll; ++a) data.AbsentProbTot[a] = absent[a];
+    return SumPooledRichness(data);
+  }
   KeptProducts::Row& kept = data.Kept->RowOf(KeptProducts::kPooled, data.Tot);
   for (int32_t a = 1; a <= data.NbAll; ++a) {
     double absent = kept.Find(data.AlleleTotal[a]);
@@ -380,6 +360,22 @@ std::vector<double> FastPooledAbsenceProbabilities(int32_t tot, const std::vecto
       absent[i] = PooledAbsenceProbability(tot, totals[i], n);
     }
   }
+  return absent;
+}
+
+std::vector<double> FastPooledAbsenceByAllele(int32_t tot, const std::vector<int32_t>& alleleTotal, int32_t alleles,
+                                              int32_t n) {
+  std::unordered_map<int32_t, std::size_t> classOfTotal;
+  std::vector<int32_t> distinct;
+  std::vector<std::size_t> classOf(static_cast<std::size_t>(alleles) + 1);
+  for (int32_t a = 1; a <= alleles; ++a) {
+    const auto [found, added] = classOfTotal.try_emplace(alleleTotal[a], distinct.size());
+    if (added) distinct.push_back(alleleTotal[a]);
+    classOf[a] = found->second;
+  }
+  const std::vector<double> absentOfClass = FastPooledAbsenceProbabilities(tot, distinct, n);
+  std::vector<double> absent(static_cast<std::size_t>(alleles) + 1);
+  for (int32_t a = 1; a <= alleles; ++a) absent[a] = absentOfClass[classOf[a]];
   return absent;
 }
 

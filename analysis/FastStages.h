@@ -40,6 +40,14 @@ void FastRarefyTotal(AnalysisData& data);
 // in that order meet first.
 std::vector<double> FastPooledAbsenceProbabilities(int32_t tot, const std::vector<int32_t>& totals, int32_t n);
 
+// PooledAbsenceProbability(tot, alleleTotal[a], n) for a = 1 .. alleles
+// (index 0 unused), each distinct total once with
+// FastPooledAbsenceProbabilities, in the order the alleles first hold them:
+// a table of millions of alleles holds few distinct totals, and each
+// product takes n factors.
+std::vector<double> FastPooledAbsenceByAllele(int32_t tot, const std::vector<int32_t>& alleleTotal, int32_t alleles,
+                                              int32_t n);
+
 // As MeanFrequencyWithout, except that a sum that overflows is left as an
 // infinity or a not-a-number instead of raising.
 Rtens4 FastMeanFrequencyWithout(const AnalysisData& data);

@@ -1,7 +1,6 @@
 #include "analysis/Jackknife.h"
 
 #include <string>
-#include <unordered_map>
 
 #include "analysis/FastStages.h"
 #include "analysis/Parallel.h"
@@ -23,7 +22,7 @@ std::string NameOf(const Results& results, int32_t p) {
 // whole numbers of the pooled stage: each allele total less p's rounded
 // count, the total less p's rounded sample. Equal allele totals give equal
 // products, so each is formed once, side by side with the others
-// (FastPooledAbsenceProbabilities), in the order the alleles first hold it.
+// (FastPooledAbsenceByAllele).
 double PooledRichnessWithout(const InputTable& table, const Results& results, int32_t p) {
   int32_t tot = results.Tot;
   std::vector<int32_t> alleleTotal(results.AlleleTotal.begin(), results.AlleleTotal.end());
@@ -32,17 +31,9 @@ double PooledRichnessWithout(const InputTable& table, const Results& results, in
     tot = SubtractInt32(tot, rounded, "Tot");
     alleleTotal[a] = SubtractInt32(alleleTotal[a], rounded, "AlleleTotal");
   }
-  std::unordered_map<int32_t, std::size_t> classOfTotal;
-  std::vector<int32_t> distinct;
-  std::vector<std::size_t> classOf(alleleTotal.size());
-  for (int32_t a = 1; a <= table.NbAll; ++a) {
-    const auto [found, added] = classOfTotal.try_emplace(alleleTotal[a], distinct.size());
-    if (added) distinct.push_back(alleleTotal[a]);
-    classOf[a] = found->second;
-  }
-  const std::vector<double> absent = FastPooledAbsenceProbabilities(tot, distinct, table.RarefactionSize);
+  const std::vector<double> absent = FastPooledAbsenceByAllele(tot, alleleTotal, table.NbAll, table.RarefactionSize);
   double pbt = 0;
-  for (int32_t a = 1; a <= table.NbAll; ++a) pbt = Store((Extended{pbt} + 1) - absent[classOf[a]]);
+  for (int32_t a = 1; a <= table.NbAll; ++a) pbt = Store((Extended{pbt} + 1) - absent[a]);
   return pbt;
 }
 
