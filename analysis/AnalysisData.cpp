@@ -31,7 +31,7 @@ void AnalysisData::CreateResultArrays(bool withAbsentProb) {
   for (const auto& field : kAlleleIntegerFields) this->*field.member = Itens1(alleles);
 }
 
-long double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {
+double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {
   // What a run keeps at once at its largest: the table and its working copy
   // all along, plus
   // - literal: the absence probabilities of the populations, and the work
@@ -43,12 +43,12 @@ long double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {
   // fast engine, a few buffers per thread over the alleles and the
   // populations (the increment tables of the running sums: up to 24 of 37
   // bytes per population) and a tile of pair identities.
-  const long double cells = (nbAll + 1.0L) * (nbPop + 1.0L);
-  const long double pairs = (nbPop + 1.0L) * (nbPop + 1.0L);
-  const long double vectors = (nbPop + 1.0L) * 8 * 24 + (nbAll + 1.0L) * 8 * (4 + 64);
+  const double cells = (nbAll + 1.0) * (nbPop + 1.0);
+  const double pairs = (nbPop + 1.0) * (nbPop + 1.0);
+  const double vectors = (nbPop + 1.0) * 8 * 24 + (nbAll + 1.0) * 8 * (4 + 64);
   if (engine == Engine::Literal) return cells * (8 + 8 + 8 + 8 + 8 + 4) + pairs * 8 + vectors;
-  const long double perThread =
-      (nbAll + 1.0L) * 24 * 64 + (nbPop + 1.0L) * (32 + 24 * 37) + (1 << 17);
+  const double perThread =
+      (nbAll + 1.0) * 24 * 64 + (nbPop + 1.0) * (32 + 24 * 37) + (1 << 17);
   return cells * (8 + 8) + std::max(cells * 8, pairs / 2 * 8) + vectors + perThread * workers;
 }
 

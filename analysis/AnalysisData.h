@@ -49,7 +49,7 @@ struct AnalysisData : Results {
 
 // The bytes a run of this engine on a table of these sizes, with this many
 // worker threads, keeps at once at its largest (an estimate).
-long double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine);
+double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine);
 
 // Raises EOutOfMemory when that need is more than the machine's memory,
 // before anything is allocated: only the engine that will run is sized.

@@ -102,13 +102,12 @@ class KeptShelf {
 // on each worker.
 void EnsureBootstrapFits(const InputTable& table, int32_t drawnAlleles, const BootstrapOptions& options,
                          int64_t keptProducts) {
-  const long double values =
-      (static_cast<long double>(table.NbPop) * kPopulationStatistics.size() + kTotalStatistics.size()) *
-      options.replicates * sizeof(double) * 2;
-  const long double shared = static_cast<long double>(kDrawTableGenes) * sizeof(int32_t) +
-                             static_cast<long double>(keptProducts) * sizeof(double);
-  const long double replicate = (drawnAlleles + 1.0L) * (table.NbPop + 1.0L) * sizeof(double) +
-                                RunNeed(drawnAlleles, table.NbPop, 1, Engine::Fast);
+  const auto statistics = static_cast<double>(kPopulationStatistics.size());
+  const auto totals = static_cast<double>(kTotalStatistics.size());
+  const double values = (table.NbPop * statistics + totals) * options.replicates * 8 * 2;
+  const double shared = static_cast<double>(kDrawTableGenes) * 4 + static_cast<double>(keptProducts) * 8;
+  const double replicate =
+      (drawnAlleles + 1.0) * (table.NbPop + 1.0) * 8 + RunNeed(drawnAlleles, table.NbPop, 1, Engine::Fast);
   EnsureMemoryFor(values + shared + replicate * WorkerThreads(), drawnAlleles, table.NbPop,
                   std::to_string(options.replicates) + " bootstrap replicates");
 }

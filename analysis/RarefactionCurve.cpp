@@ -291,7 +291,8 @@ AlleleHolders HoldersOf(const std::vector<Sample>& samples, int32_t nbAll) {
 // populations' names.
 void SizeCurve(RarefactionCurve& curve, const InputTable& table) {
   const std::size_t sizes = static_cast<std::size_t>(curve.LargestSize) + 1;
-  EnsureMemoryFor((table.NbPop + 2.0L) * sizes * 3 * sizeof(CurveValue), table.NbAll, table.NbPop);
+  EnsureMemoryFor((table.NbPop + 2.0) * static_cast<double>(sizes) * 3 * static_cast<double>(sizeof(CurveValue)),
+                  table.NbAll, table.NbPop);
   const std::vector<std::string> names = PopulationNames(table);
   curve.Populations.resize(static_cast<std::size_t>(table.NbPop) + 1);
   for (int32_t p = 1; p <= table.NbPop; ++p) {
@@ -419,7 +420,7 @@ RarefactionCurve CurvePart(const RarefactionCurve& whole, const InputTable& tabl
 
 // The table's working data: its counts and sample sizes, as the run forms them.
 AnalysisData CurveData(const InputTable& table) {
-  EnsureMemoryFor((table.NbAll + 1.0L) * (table.NbPop + 1.0L) * 48, table.NbAll, table.NbPop);
+  EnsureMemoryFor((table.NbAll + 1.0) * (table.NbPop + 1.0) * 48, table.NbAll, table.NbPop);
   AnalysisData data(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
   ComputeSampleSizes(data);
   return data;

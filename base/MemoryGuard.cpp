@@ -8,16 +8,16 @@
 
 namespace vantrel {
 
-long double MachineMemory() {
-  return static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+double MachineMemory() {
+  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
 }
 
-void EnsureMemoryFor(long double bytes, int32_t nbAll, int32_t nbPop, const std::string& work) {
+void EnsureMemoryFor(double bytes, int32_t nbAll, int32_t nbPop, const std::string& work) {
   if (nbAll < -1) {
     throw EOutOfMemory("Out of memory: a table of " + std::to_string(nbAll) +
                        " alleles cannot be allocated");
   }
-  const long double available = MachineMemory();
+  const double available = MachineMemory();
   if (bytes > available) {
     throw EOutOfMemory("Out of memory: " + (work.empty() ? "" : work + " of ") + std::to_string(nbAll) +
                        " alleles by " + std::to_string(nbPop) + " populations need about " +
@@ -29,7 +29,7 @@ void EnsureMemoryFor(long double bytes, int32_t nbAll, int32_t nbPop, const std:
 }
 
 void EnsureTableFits(int32_t nbAll, int32_t nbPop) {
-  EnsureMemoryFor((nbAll + 1.0L) * (nbPop + 1.0L) * sizeof(double), nbAll, nbPop);
+  EnsureMemoryFor((nbAll + 1.0) * (nbPop + 1.0) * 8, nbAll, nbPop);
 }
 
 }  // namespace vantrel

@@ -357,7 +357,7 @@ TEST(RunSequence, RunsAreIndependentOfEachOther) {
 // just does not fit in this machine's memory: the fast engine (a triangle of
 // floats' worth) is let through and the literal one refused, naming its need.
 TEST(RunSequence, MemoryGuardSizesTheChosenEngine) {
-  const long double machine = MachineMemory();
+  const double machine = MachineMemory();
   int32_t low = 1, high = INT32_MAX - 1;  // literal need fits at low, not at high
   while (high - low > 1) {
     const int32_t middle = low + (high - low) / 2;
