@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "analysis/AnalysisData.h"
 #include "analysis/RarefactionCurve.h"
@@ -12,11 +13,33 @@
 
 namespace vantrel {
 
+namespace {
+
+// The standard errors beyond n that either of two outputs reads of the curve
+// to each sample's size: every one when an output reads the curve without
+// choosing, else the populations that either chooses.
+ErrorsBeyondN ErrorsEitherReads(const OutputNeeds& first, const OutputNeeds& second) {
+  if (!first.sampleCurve) return second.sampleCurveErrors;
+  if (!second.sampleCurve) return first.sampleCurveErrors;
+  if (!first.sampleCurveErrors || !second.sampleCurveErrors) return {};
+  return [one = first.sampleCurveErrors, other = second.sampleCurveErrors](const RarefactionCurve& carried, int32_t n) {
+    std::vector<int32_t> either = one(carried, n);
+    const std::vector<int32_t> more = other(carried, n);
+    either.insert(either.end(), more.begin(), more.end());
+    std::sort(either.begin(), either.end());
+    either.erase(std::unique(either.begin(), either.end()), either.end());
+    return either;
+  };
+}
+
+}  // namespace
+
 OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second) {
   OutputNeeds both;
   both.curve = std::max(first.curve, second.curve);
   both.jackknife = first.jackknife || second.jackknife;
   both.sampleCurve = first.sampleCurve || second.sampleCurve;
+  both.sampleCurveErrors = ErrorsEitherReads(first, second);
   both.bootstrap = first.bootstrap ? first.bootstrap : second.bootstrap;
   if (first.bootstrap && second.bootstrap &&
       (first.bootstrap->replicates != second.bootstrap->replicates ||
@@ -74,7 +97,7 @@ RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, co
       largest = std::max(largest, static_cast<int32_t>(std::min(products.results.N[p], reach)));
     }
     try {
-      CarriedCurve curves = ComputeCarriedCurve(table, largest, from);
+      CarriedCurve curves = ComputeCarriedCurve(table, largest, from, needs.sampleCurveErrors);
       products.sampleCurve = std::move(curves.carried);
       if (needs.curve != CurveExtent::None) products.curve = std::move(curves.curve);
     } catch (...) {

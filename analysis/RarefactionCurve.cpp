@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,14 +100,14 @@ Sample GroupByCount(const InputTable& table, int32_t p, double size, int32_t n) 
 }
 
 // The variance of the number of alleles among g genes of one sample, for
-// g = from .. top, written as standard errors.
+// g = from .. last (at most its top), written as standard errors.
 //   Var = sum_i Q_i (1 - Q_i) + 2 sum_{i<j} (Q_ij - Q_i Q_j),
 // with Q_i the absence probability of allele i and Q_ij that of i and j
 // together, the absence product for the sum of their counts. Over distinct
 // counts c, d held by m_c, m_d alleles:
 //   sum_c m_c Q_c (1 - Q_c) + 2 sum_{c<d} m_c m_d (Q_{c+d} - Q_c Q_d)
 //                           + sum_c m_c (m_c - 1) (Q_{2c} - Q_c^2).
-void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErrors) {
+void StandardErrors(const Sample& sample, int32_t from, int32_t last, CurveValues& standardErrors) {
   const std::size_t classes = sample.counts.size();
   // Every count and every sum of two counts whose pair exists, once each.
   std::vector<Extended> values(sample.counts.begin(), sample.counts.end());
@@ -144,7 +145,7 @@ void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErr
   std::vector<Extended> others(values.size()), absent(values.size(), 1);
   for (std::size_t v = 0; v < values.size(); ++v) others[v] = Extended{sample.size} - values[v];
   std::size_t live = values.size();
-  for (int32_t g = 1; g <= sample.top; ++g) {
+  for (int32_t g = 1; g <= std::min(last, sample.top); ++g) {
     while (live > 0 && Extended(g) > others[live - 1]) absent[--live] = 0;
     const Extended reciprocal = 1 / (Extended{sample.size} - (g - 1));
     for (std::size_t v = 0; v < live; ++v) absent[v] *= (others[v] - (g - 1)) * reciprocal;
@@ -358,12 +359,25 @@ std::vector<std::string> CurveWarnings(const InputTable& table, const AnalysisDa
   return warnings;
 }
 
-// The values of the curve to `requested` (at least 0) for g = from .. its
-// end, without its warnings.
-RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data, int32_t requested, int32_t from) {
+// Which values of a curve are formed: Pb, RT, RS and RST from `from` on;
+// the standard errors and the private richness from `detailFrom` to
+// `detailEnd`, and beyond detailEnd the standard errors of the populations
+// that `beyond` names (when given), every other value empty.
+struct Extent {
+  int32_t from = 1;
+  int32_t detailFrom = 1;
+  int32_t detailEnd = std::numeric_limits<int32_t>::max();
+  const ErrorsBeyondN* beyond = nullptr;
+};
+
+// The values of the curve to `requested` (at least 0) that `extent` asks
+// for, without its warnings.
+RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data, int32_t requested,
+                               const Extent& extent) {
   RarefactionCurve curve;
   const int32_t nbPop = data.NbPop;
   const int32_t n = CurveEnd(data, requested);
+  const int32_t from = extent.from;
   curve.LargestSize = n;
   SizeCurve(curve, table);
 
@@ -371,7 +385,11 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
   ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
     for (int64_t p = begin; p < end; ++p) {
       samples[p] = GroupByCount(table, static_cast<int32_t>(p), data.N[p], n);
-      StandardErrors(samples[p], from, curve.Populations[p].SePb);
+      const int32_t last = std::min(samples[p].top, extent.detailEnd);
+      // Whether a curve has standard errors at all is read with `beyond`:
+      // a sample that ends before detailFrom keeps the one at its end.
+      const int32_t first = extent.beyond != nullptr ? std::min(extent.detailFrom, last) : extent.detailFrom;
+      StandardErrors(samples[p], first, last, curve.Populations[p].SePb);
     }
   });
   int32_t everyPopulation = nbPop > 0 ? n : 0;  // largest g that every population holds
@@ -384,8 +402,8 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
     ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
       for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, from, curve.Populations[p].Pb);
     });
-    const int32_t privateLast = std::min(last, everyPopulation);
-    ParallelFor(std::max(first, from), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
+    const int32_t privateLast = std::min({last, everyPopulation, extent.detailEnd});
+    ParallelFor(std::max(first, extent.detailFrom), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
       PrivateRichness(samples, holders.start, holders.list, first, last, static_cast<int32_t>(begin),
                       static_cast<int32_t>(end - 1), curve.Populations);
     });
@@ -396,6 +414,17 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
   for (int32_t g = 1; g < from && g <= n; ++g) curve.RT[g].reset();
 
   MeanAndDifferentiation(curve, std::max(from, 1), everyPopulation);
+
+  if (extent.beyond != nullptr && *extent.beyond) {
+    std::vector<int32_t> banded = (*extent.beyond)(curve, std::max(table.RarefactionSize, 0));
+    std::erase_if(banded, [&](int32_t p) { return p < 1 || p > nbPop; });
+    ParallelFor(0, static_cast<int64_t>(banded.size()), 1, [&](int64_t begin, int64_t end) {
+      for (int64_t i = begin; i < end; ++i) {
+        const Sample& sample = samples[banded[i]];
+        StandardErrors(sample, 1, sample.top, curve.Populations[banded[i]].SePb);
+      }
+    });
+  }
   return curve;
 }
 
@@ -431,16 +460,17 @@ AnalysisData CurveData(const InputTable& table) {
 RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
   const AnalysisData data = CurveData(table);
   const int32_t requested = std::max(table.RarefactionSize, 0);
-  RarefactionCurve curve = CurveValuesTo(table, data, requested, from);
+  RarefactionCurve curve = CurveValuesTo(table, data, requested, {from, from});
   curve.Warnings = CurveWarnings(table, data, requested);
   return curve;
 }
 
-CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from) {
+CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from, const ErrorsBeyondN& beyond) {
   const AnalysisData data = CurveData(table);
   const int32_t requested = std::max(table.RarefactionSize, 0);
   CarriedCurve curves;
-  curves.carried = CurveValuesTo(table, data, std::max(further, requested), 1);
+  const Extent extent = beyond ? Extent{1, from, std::max(requested, 1), &beyond} : Extent{};
+  curves.carried = CurveValuesTo(table, data, std::max(further, requested), extent);
   curves.carried.Warnings = CurveWarnings(table, data, std::max(further, requested));
   curves.curve = CurvePart(curves.carried, table, from, CurveEnd(data, requested));
   curves.curve.Warnings = CurveWarnings(table, data, requested);

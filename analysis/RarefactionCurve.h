@@ -4,6 +4,9 @@
 // docs/rarefaction-curve.md gives the formulas and their sources.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "base/CurveValues.h"
 #include "base/Table.h"
 
@@ -30,10 +33,21 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from =
 // sums at every g are the same whatever the end, so the part up to n of the
 // longer curve is the curve to n. A failure is the one that the longer
 // curve meets first, which may lie beyond n.
+//
+// With `beyond`, the carried curve holds only what a figure reads of it:
+// Pb, RT, RS and RST at every g, the standard errors and private richness
+// from `from` to n (a sample that ends before `from` keeps its standard
+// error at its end, so that whether a curve has any is as before), and
+// beyond n the standard errors, at every g, of the populations that
+// `beyond` names. Every value it
+// holds is the one of the whole carried curve, bit for bit.
 struct CarriedCurve {
   RarefactionCurve curve;    // to n, values from `from` on
-  RarefactionCurve carried;  // to `further` (at least n), every value
+  RarefactionCurve carried;  // to `further` (at least n), every value or those above
 };
-CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from = 1);
+// Told the carried curve thus far and n.
+using ErrorsBeyondN = std::function<std::vector<int32_t>(const RarefactionCurve& carried, int32_t n)>;
+CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from = 1,
+                                 const ErrorsBeyondN& beyond = {});
 
 }  // namespace vantrel

@@ -18,6 +18,10 @@ namespace vantrel {
 // and the pooled sample's richness.
 CurvePlotInput CurvesToDraw(const RarefactionCurve& curve, int32_t n);
 
+// The standard errors beyond n that the curves' figure drawn with `options`
+// reads of the curve to each sample's size (OutputNeeds::sampleCurveErrors).
+ErrorsBeyondN CurveErrorsDrawn(const FigureOptions& options);
+
 class FigureOutput final : public Output {
  public:
   // Each path ends in .svg, .pdf or .png (FormatOfPath).
