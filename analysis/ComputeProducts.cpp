@@ -3,6 +3,7 @@
 #include "analysis/ComputeProducts.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,18 +19,19 @@ namespace {
 // The standard errors beyond n that either of two outputs reads of the curve
 // to each sample's size: every one when an output reads the curve without
 // choosing, else the populations that either chooses.
-ErrorsBeyondN ErrorsEitherReads(const OutputNeeds& first, const OutputNeeds& second) {
+std::shared_ptr<const ErrorsBeyondN> ErrorsEitherReads(const OutputNeeds& first, const OutputNeeds& second) {
   if (!first.sampleCurve) return second.sampleCurveErrors;
   if (!second.sampleCurve) return first.sampleCurveErrors;
-  if (!first.sampleCurveErrors || !second.sampleCurveErrors) return {};
-  return [one = first.sampleCurveErrors, other = second.sampleCurveErrors](const RarefactionCurve& carried, int32_t n) {
-    std::vector<int32_t> either = one(carried, n);
-    const std::vector<int32_t> more = other(carried, n);
-    either.insert(either.end(), more.begin(), more.end());
-    std::sort(either.begin(), either.end());
-    either.erase(std::unique(either.begin(), either.end()), either.end());
-    return either;
-  };
+  if (!first.sampleCurveErrors || !second.sampleCurveErrors) return nullptr;
+  return std::make_shared<const ErrorsBeyondN>(
+      [one = first.sampleCurveErrors, other = second.sampleCurveErrors](const RarefactionCurve& carried, int32_t n) {
+        std::vector<int32_t> either = (*one)(carried, n);
+        const std::vector<int32_t> more = (*other)(carried, n);
+        either.insert(either.end(), more.begin(), more.end());
+        std::sort(either.begin(), either.end());
+        either.erase(std::unique(either.begin(), either.end()), either.end());
+        return either;
+      });
 }
 
 }  // namespace
@@ -97,7 +99,8 @@ RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, co
       largest = std::max(largest, static_cast<int32_t>(std::min(products.results.N[p], reach)));
     }
     try {
-      CarriedCurve curves = ComputeCarriedCurve(table, largest, from, needs.sampleCurveErrors);
+      CarriedCurve curves = ComputeCarriedCurve(table, largest, from,
+                                                 needs.sampleCurveErrors ? *needs.sampleCurveErrors : ErrorsBeyondN{});
       products.sampleCurve = std::move(curves.carried);
       if (needs.curve != CurveExtent::None) products.curve = std::move(curves.curve);
     } catch (...) {

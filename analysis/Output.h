@@ -7,6 +7,7 @@
 // writes: it computes nothing of its own.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct OutputNeeds {
   // With sampleCurve: the populations whose standard errors it carries
   // beyond n, chosen from its values (ComputeCarriedCurve's `beyond`);
   // none given: every population's, with every other value.
-  ErrorsBeyondN sampleCurveErrors = {};
+  std::shared_ptr<const ErrorsBeyondN> sampleCurveErrors = nullptr;
 };
 
 // How far beyond n the curve to each sample's size goes at most, in units of n.

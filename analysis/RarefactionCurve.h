@@ -35,17 +35,16 @@ RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from =
 // curve meets first, which may lie beyond n.
 //
 // With `beyond`, the carried curve holds only what a figure reads of it:
-// Pb, RT, RS and RST at every g, the standard errors and private richness
-// from `from` to n (a sample that ends before `from` keeps its standard
-// error at its end, so that whether a curve has any is as before), and
-// beyond n the standard errors, at every g, of the populations that
-// `beyond` names. Every value it
-// holds is the one of the whole carried curve, bit for bit.
+// Pb, RT, RS and RST at every g; the standard errors and the private
+// richness from `from` to n (to 1 when n < 1), and a sample that ends
+// before `from` keeps its standard error at its end, so that whether a
+// curve has any stays as it was; beyond n, the standard errors at every g
+// of the populations that `beyond` names, told the carried curve thus far
+// and n. Every value it holds is the whole carried curve's, bit for bit.
 struct CarriedCurve {
   RarefactionCurve curve;    // to n, values from `from` on
   RarefactionCurve carried;  // to `further` (at least n), every value or those above
 };
-// Told the carried curve thus far and n.
 using ErrorsBeyondN = std::function<std::vector<int32_t>(const RarefactionCurve& carried, int32_t n)>;
 CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from = 1,
                                  const ErrorsBeyondN& beyond = {});

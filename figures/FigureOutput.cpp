@@ -1,5 +1,6 @@
 #include "figures/FigureOutput.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,12 +22,12 @@ CurvePlotInput CurvesToDraw(const RarefactionCurve& curve, int32_t n) {
   return curves;
 }
 
-ErrorsBeyondN CurveErrorsDrawn(const FigureOptions& options) {
-  return [options](const RarefactionCurve& carried, int32_t n) {
+std::shared_ptr<const ErrorsBeyondN> CurveErrorsDrawn(const FigureOptions& options) {
+  return std::make_shared<const ErrorsBeyondN>([options](const RarefactionCurve& carried, int32_t n) {
     std::vector<int32_t> banded;
     for (std::size_t p : BandedCurves(CurvesToDraw(carried, n), options)) banded.push_back(static_cast<int32_t>(p));
     return banded;
-  };
+  });
 }
 
 FigureOutput::FigureOutput(std::vector<std::string> paths, FigureKind kind, FigureOptions options)

@@ -5,6 +5,7 @@
 // is drawn.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ CurvePlotInput CurvesToDraw(const RarefactionCurve& curve, int32_t n);
 
 // The standard errors beyond n that the curves' figure drawn with `options`
 // reads of the curve to each sample's size (OutputNeeds::sampleCurveErrors).
-ErrorsBeyondN CurveErrorsDrawn(const FigureOptions& options);
+std::shared_ptr<const ErrorsBeyondN> CurveErrorsDrawn(const FigureOptions& options);
 
 class FigureOutput final : public Output {
  public:
