@@ -62,9 +62,10 @@ void TellCurveWarnings(const RarefactionCurve& curve, const WarningNotice& onWar
 }
 
 // The curve up to n alone: the whole of it, with its warnings told, or its values at n.
-RarefactionCurve CurveToN(const InputTable& table, CurveExtent extent, const WarningNotice& onWarning) {
-  if (extent == CurveExtent::AtRarefactionSize) return ComputeRarefactionCurve(table, table.RarefactionSize);
-  RarefactionCurve curve = ComputeRarefactionCurve(table);
+RarefactionCurve CurveToN(const InputTable& table, const Results& run, CurveExtent extent,
+                          const WarningNotice& onWarning) {
+  if (extent == CurveExtent::AtRarefactionSize) return ComputeRarefactionCurve(table, table.RarefactionSize, &run);
+  RarefactionCurve curve = ComputeRarefactionCurve(table, 1, &run);
   TellCurveWarnings(curve, onWarning);
   return curve;
 }
@@ -99,17 +100,18 @@ RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, co
       largest = std::max(largest, static_cast<int32_t>(std::min(products.results.N[p], reach)));
     }
     try {
-      CarriedCurve curves = ComputeCarriedCurve(table, largest, from,
-                                                 needs.sampleCurveErrors ? *needs.sampleCurveErrors : ErrorsBeyondN{});
+      CarriedCurve curves =
+          ComputeCarriedCurve(table, largest, from, needs.sampleCurveErrors ? *needs.sampleCurveErrors : ErrorsBeyondN{},
+                              &products.results);
       products.sampleCurve = std::move(curves.carried);
       if (needs.curve != CurveExtent::None) products.curve = std::move(curves.curve);
     } catch (...) {
-      if (needs.curve != CurveExtent::None) CurveToN(table, needs.curve, onWarning);
+      if (needs.curve != CurveExtent::None) CurveToN(table, products.results, needs.curve, onWarning);
       throw;
     }
     if (products.curve && needs.curve == CurveExtent::Whole) TellCurveWarnings(*products.curve, onWarning);
   } else if (needs.curve != CurveExtent::None) {
-    products.curve = CurveToN(table, needs.curve, onWarning);
+    products.curve = CurveToN(table, products.results, needs.curve, onWarning);
   }
   return products;
 }

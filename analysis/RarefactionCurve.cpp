@@ -36,6 +36,9 @@ namespace {
 constexpr int64_t kPopulationsPerBlock = 8;
 // Sizes g whose absence products are kept at once for the private richness.
 constexpr int32_t kSizesPerBlock = 32;
+// Sizes g over which the standard errors' products are carried at once
+// where no standard error is asked for.
+constexpr int32_t kSizesAtOnce = 4;
 
 // The largest g, at most n, for which a sample of `size` genes holds g genes.
 int32_t LargestSizeWithin(Extended size, int32_t n) {
@@ -81,18 +84,22 @@ Sample GroupByCount(const InputTable& table, int32_t p, double size, int32_t n) 
   Sample sample;
   sample.size = size;
   sample.top = LargestSizeWithin(size, n);
-  for (int32_t a = 1; a <= table.NbAll; ++a) {
-    if (table.Counts[a][p] != 0) sample.counts.push_back(table.Counts[a][p]);
-  }
-  std::sort(sample.counts.begin(), sample.counts.end());
-  sample.counts.erase(std::unique(sample.counts.begin(), sample.counts.end()), sample.counts.end());
-  sample.copies.assign(sample.counts.size(), 0);
+  // The column of counts is read once: the alleles held, then their classes.
+  std::vector<double> heldCounts;
   for (int32_t a = 1; a <= table.NbAll; ++a) {
     const double count = table.Counts[a][p];
     if (count == 0) continue;
+    sample.held.push_back({a, 0});
+    heldCounts.push_back(count);
+  }
+  sample.counts = heldCounts;
+  std::sort(sample.counts.begin(), sample.counts.end());
+  sample.counts.erase(std::unique(sample.counts.begin(), sample.counts.end()), sample.counts.end());
+  sample.copies.assign(sample.counts.size(), 0);
+  for (std::size_t i = 0; i < sample.held.size(); ++i) {
     const auto countClass = static_cast<int32_t>(
-        std::lower_bound(sample.counts.begin(), sample.counts.end(), count) - sample.counts.begin());
-    sample.held.push_back({a, countClass});
+        std::lower_bound(sample.counts.begin(), sample.counts.end(), heldCounts[i]) - sample.counts.begin());
+    sample.held[i].countClass = countClass;
     ++sample.copies[countClass];
   }
   sample.absent.assign(sample.counts.size(), 1.0);
@@ -118,8 +125,11 @@ void StandardErrors(const Sample& sample, int32_t from, int32_t last, CurveValue
   }
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
-  auto indexOf = [&](Extended value) {
-    return static_cast<uint32_t>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+  // The place of a value in `values`, searched from `start` on.
+  auto indexOf = [&](Extended value, std::size_t start) {
+    return static_cast<uint32_t>(std::lower_bound(values.begin() + static_cast<std::ptrdiff_t>(start), values.end(),
+                                                  value) -
+                                 values.begin());
   };
   struct Pair {
     uint32_t first, second, joint;
@@ -127,15 +137,16 @@ void StandardErrors(const Sample& sample, int32_t from, int32_t last, CurveValue
   };
   std::vector<Pair> pairs;
   std::vector<uint32_t> single(classes);
+  for (std::size_t c = 0; c < classes; ++c) single[c] = indexOf(sample.counts[c], 0);
   for (std::size_t c = 0; c < classes; ++c) {
-    single[c] = indexOf(sample.counts[c]);
     const Extended copies = static_cast<Extended>(sample.copies[c]);
+    uint32_t joint = 0;  // the sums of count c with the counts from c on ascend
     for (std::size_t d = c; d < classes; ++d) {
       const Extended weight =
           d > c ? copies * static_cast<Extended>(sample.copies[d]) : copies * (copies - 1) / 2;
       if (weight == 0) continue;
-      pairs.push_back({indexOf(sample.counts[c]), indexOf(sample.counts[d]),
-                       indexOf(Extended{sample.counts[c]} + sample.counts[d]), weight});
+      joint = indexOf(Extended{sample.counts[c]} + sample.counts[d], joint);
+      pairs.push_back({single[c], single[d], joint, weight});
     }
   }
 
@@ -145,7 +156,24 @@ void StandardErrors(const Sample& sample, int32_t from, int32_t last, CurveValue
   std::vector<Extended> others(values.size()), absent(values.size(), 1);
   for (std::size_t v = 0; v < values.size(); ++v) others[v] = Extended{sample.size} - values[v];
   std::size_t live = values.size();
-  for (int32_t g = 1; g <= std::min(last, sample.top); ++g) {
+  const int32_t end = std::min(last, sample.top);
+  int32_t g = 1;
+  // Below `from` only the products are carried on: kSizesAtOnce sizes at a
+  // time, each product kept in a register from one size to the next, the
+  // same factors in the same order as one size at a time (the loop after
+  // this one). The products that reach 0 within the sizes are 0 after them.
+  for (; g + kSizesAtOnce <= std::min(from, end + 1); g += kSizesAtOnce) {
+    const int32_t next = g + kSizesAtOnce;
+    while (live > 0 && Extended(next - 1) > others[live - 1]) absent[--live] = 0;
+    Extended reciprocals[kSizesAtOnce];
+    for (int32_t k = 0; k < kSizesAtOnce; ++k) reciprocals[k] = 1 / (Extended{sample.size} - (g + k - 1));
+    for (std::size_t v = 0; v < live; ++v) {
+      Extended product = absent[v];
+      for (int32_t k = 0; k < kSizesAtOnce; ++k) product *= (others[v] - (g + k - 1)) * reciprocals[k];
+      absent[v] = product;
+    }
+  }
+  for (; g <= end; ++g) {
     while (live > 0 && Extended(g) > others[live - 1]) absent[--live] = 0;
     const Extended reciprocal = 1 / (Extended{sample.size} - (g - 1));
     for (std::size_t v = 0; v < live; ++v) absent[v] *= (others[v] - (g - 1)) * reciprocal;
@@ -241,7 +269,7 @@ void PrivateRichness(const std::vector<Sample>& samples, const std::vector<std::
   }
 }
 
-void PooledRichness(const AnalysisData& data, int32_t top, CurveValues& richness) {
+void PooledRichness(const Results& data, int32_t top, CurveValues& richness) {
   std::vector<int32_t> totals(data.AlleleTotal.begin() + 1, data.AlleleTotal.end());
   std::sort(totals.begin(), totals.end());
   totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
@@ -328,7 +356,7 @@ void MeanAndDifferentiation(RarefactionCurve& curve, int32_t first, int32_t last
 
 // Where the curve of a table to `requested` ends: `requested`, or the
 // largest sample when no sample is as large.
-int32_t CurveEnd(const AnalysisData& data, int32_t requested) {
+int32_t CurveEnd(const Results& data, int32_t requested) {
   int32_t n = LargestSizeWithin(data.Tot, requested);
   for (int32_t p = 1; p <= data.NbPop; ++p) n = std::max(n, LargestSizeWithin(data.N[p], requested));
   return n;
@@ -337,7 +365,7 @@ int32_t CurveEnd(const AnalysisData& data, int32_t requested) {
 // What the curve to `requested` (at least 0) says about where it stops: at
 // the largest sample, and for each sample and the pooled one smaller than
 // its end, from which g on it has no values.
-std::vector<std::string> CurveWarnings(const InputTable& table, const AnalysisData& data, int32_t requested) {
+std::vector<std::string> CurveWarnings(const InputTable& table, const Results& data, int32_t requested) {
   std::vector<std::string> warnings;
   const int32_t n = CurveEnd(data, requested);
   if (n < requested) {
@@ -372,7 +400,7 @@ struct Extent {
 
 // The values of the curve to `requested` (at least 0) that `extent` asks
 // for, without its warnings.
-RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data, int32_t requested,
+RarefactionCurve CurveValuesTo(const InputTable& table, const Results& data, int32_t requested,
                                const Extent& extent) {
   RarefactionCurve curve;
   const int32_t nbPop = data.NbPop;
@@ -386,8 +414,8 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
     for (int64_t p = begin; p < end; ++p) {
       samples[p] = GroupByCount(table, static_cast<int32_t>(p), data.N[p], n);
       const int32_t last = std::min(samples[p].top, extent.detailEnd);
-      // Whether a curve has standard errors at all is read with `beyond`:
-      // a sample that ends before detailFrom keeps the one at its end.
+      // For figures (`beyond`), a sample that ends before detailFrom keeps
+      // its standard error at its end: they read whether a curve has any.
       const int32_t first = extent.beyond != nullptr ? std::min(extent.detailFrom, last) : extent.detailFrom;
       StandardErrors(samples[p], first, last, curve.Populations[p].SePb);
     }
@@ -447,26 +475,32 @@ RarefactionCurve CurvePart(const RarefactionCurve& whole, const InputTable& tabl
   return part;
 }
 
-// The table's working data: its counts and sample sizes, as the run forms them.
-AnalysisData CurveData(const InputTable& table) {
+// The table's sample sizes (N, Tot, AlleleTotal) as the run forms them: the
+// run's own when given, else formed here, into `formed`, from a copy of the
+// counts.
+const Results& CurveSizes(const InputTable& table, const Results* run, AnalysisData& formed) {
+  if (run != nullptr) return *run;
   EnsureMemoryFor((table.NbAll + 1.0) * (table.NbPop + 1.0) * 48, table.NbAll, table.NbPop);
-  AnalysisData data(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
-  ComputeSampleSizes(data);
-  return data;
+  formed = AnalysisData(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
+  ComputeSampleSizes(formed);
+  return formed;
 }
 
 }  // namespace
 
-RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
-  const AnalysisData data = CurveData(table);
+RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from, const Results* run) {
+  AnalysisData formed;
+  const Results& data = CurveSizes(table, run, formed);
   const int32_t requested = std::max(table.RarefactionSize, 0);
   RarefactionCurve curve = CurveValuesTo(table, data, requested, {from, from});
   curve.Warnings = CurveWarnings(table, data, requested);
   return curve;
 }
 
-CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from, const ErrorsBeyondN& beyond) {
-  const AnalysisData data = CurveData(table);
+CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from, const ErrorsBeyondN& beyond,
+                                 const Results* run) {
+  AnalysisData formed;
+  const Results& data = CurveSizes(table, run, formed);
   const int32_t requested = std::max(table.RarefactionSize, 0);
   CarriedCurve curves;
   const Extent extent = beyond ? Extent{1, from, std::max(requested, 1), &beyond} : Extent{};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/Results.h"
 #include "base/CurveValues.h"
 #include "base/Table.h"
 
@@ -24,7 +25,11 @@ namespace vantrel {
 // With `from` above 1 only the values for g = from .. n are computed, the
 // others stay empty: from = n gives the values at n for a small part of the
 // cost of the whole curve (the products still run through every g).
-RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from = 1);
+//
+// `run`, when given, is the run's results of the same table: the curve
+// takes the sample sizes (N, Tot, AlleleTotal) from them instead of
+// forming them again from a copy of the counts.
+RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from = 1, const Results* run = nullptr);
 
 // The curve of a table carried on beyond n, to `further`, and the curve to
 // n read from it: the values of ComputeRarefactionCurve(table, from) bit for
@@ -47,6 +52,6 @@ struct CarriedCurve {
 };
 using ErrorsBeyondN = std::function<std::vector<int32_t>(const RarefactionCurve& carried, int32_t n)>;
 CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from = 1,
-                                 const ErrorsBeyondN& beyond = {});
+                                 const ErrorsBeyondN& beyond = {}, const Results* run = nullptr);
 
 }  // namespace vantrel

@@ -294,6 +294,36 @@ TEST_F(RarefactionCurveTest, TheCurveCarriedForFiguresHoldsWhatTheyRead) {
   EXPECT_GT(checked, 300);
 }
 
+// Given the run's results, the curve takes its sample sizes from them: the
+// same curves, bit for bit, as those that form the sizes again, from g = 1
+// and from g = n, to n and carried on, at 1 to 3 threads.
+TEST_F(RarefactionCurveTest, TheRunsSampleSizesGiveTheSameCurves) {
+  std::mt19937 random(1618);
+  int checked = 0;
+  for (int i = 0; i < 200; ++i) {
+    SetWorkerThreads(1 + i % 3);
+    const InputTable table = RandomTable(random, i % 2 == 0);
+    Results run;
+    try {
+      run = RunAnalysis(table);
+    } catch (const Exception&) {
+      continue;
+    }
+    const int32_t n = table.RarefactionSize;
+    const int32_t from = i % 3 == 0 ? std::max(n, 1) : 1;
+    const int32_t further = std::uniform_int_distribution<int32_t>(std::max(n, 0), 3 * n + 5)(random);
+    const std::string what = "table " + std::to_string(i) + ", from " + std::to_string(from);
+    ExpectSameCurve(ComputeRarefactionCurve(table, from), ComputeRarefactionCurve(table, from, &run), what);
+    const CarriedCurve formed = ComputeCarriedCurve(table, further, from);
+    const CarriedCurve taken = ComputeCarriedCurve(table, further, from, {}, &run);
+    ExpectSameCurve(formed.curve, taken.curve, what + ", to n");
+    ExpectSameCurve(formed.carried, taken.carried, what + ", carried on");
+    ++checked;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // At every g: Pb(1) is 1 within rounding for a population holding a gene,
 // Pb never decreases, 0 <= private <= Pb (both exactly, as the sums are
 // rounded alike), the standard error is not negative and 0 at g = 1 and at
