@@ -243,7 +243,7 @@ TEST_F(RarefactionCurveTest, TheCurveCarriedForFiguresHoldsWhatTheyRead) {
   std::mt19937 random(2718);
   int checked = 0;
   for (int i = 0; i < 400; ++i) {
-    SetWorkerThreads(1 + i % 3);
+    SetWorkerThreads(1 + i / 3 % 3);
     const InputTable table = RandomTable(random, i % 2 == 0);
     const int32_t n = table.RarefactionSize;
     const int32_t further = std::uniform_int_distribution<int32_t>(std::max(n, 0), 3 * n + 5)(random);
