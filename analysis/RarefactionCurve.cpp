@@ -184,13 +184,22 @@ void StandardErrors(const Sample& sample, int32_t from, int32_t last, CurveValue
       variance += static_cast<Extended>(sample.copies[c]) * q * (1 - q);
     }
     // Four running sums, taking every fourth pair, so that the additions
-    // do not wait on each other.
-    Extended partial[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      const Pair& pair = pairs[i];
-      partial[i % 4] += pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
+    // do not wait on each other; each kept in a register, not in memory.
+    auto term = [&](const Pair& pair) {
+      return pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
+    };
+    Extended partial0 = 0, partial1 = 0, partial2 = 0, partial3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= pairs.size(); i += 4) {
+      partial0 += term(pairs[i]);
+      partial1 += term(pairs[i + 1]);
+      partial2 += term(pairs[i + 2]);
+      partial3 += term(pairs[i + 3]);
     }
-    const Extended covariance = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    if (i < pairs.size()) partial0 += term(pairs[i]);
+    if (i + 1 < pairs.size()) partial1 += term(pairs[i + 1]);
+    if (i + 2 < pairs.size()) partial2 += term(pairs[i + 2]);
+    const Extended covariance = (partial0 + partial1) + (partial2 + partial3);
     // One gene holds exactly one allele: at g = 1 the variance is 0, where
     // the sums above leave the rounding error of their cancelling terms
     // (some 1e-15 with a few hundred alleles). A true variance of 0 at
@@ -238,11 +247,11 @@ struct Holder {
 //   private_p = sum over alleles of (1 - Q_ap) prod_{q != p} Q_aq,
 // the product over the other populations from the products before and
 // after p among the populations holding the allele (the others have Q = 1).
-void PrivateRichness(const std::vector<Sample>& samples, const std::vector<std::size_t>& start,
-                     const std::vector<Holder>& holders, int32_t blockFirst, int32_t blockLast,
-                     int32_t first, int32_t last, std::vector<PopulationCurve>& curves) {
-  const std::size_t width = static_cast<std::size_t>(blockLast - blockFirst + 1);
-  const std::size_t populations = samples.size();
+// rows[i] is where holder i's products of the block (from blockFirst) lie.
+void PrivateRichness(const std::vector<const double*>& rows, const std::vector<std::size_t>& start,
+                     const std::vector<Holder>& holders, int32_t blockFirst, int32_t first, int32_t last,
+                     std::vector<PopulationCurve>& curves) {
+  const std::size_t populations = curves.size();
   std::vector<double> sums(populations), absent;
   std::vector<Extended> after;
   for (int32_t g = first; g <= last; ++g) {
@@ -252,10 +261,7 @@ void PrivateRichness(const std::vector<Sample>& samples, const std::vector<std::
       if (count == 0) continue;
       absent.resize(count);
       after.resize(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const Holder& holder = holders[begin + i];
-        absent[i] = samples[holder.population].block[holder.countClass * width + (g - blockFirst)];
-      }
+      for (std::size_t i = 0; i < count; ++i) absent[i] = rows[begin + i][g - blockFirst];
       after[count - 1] = 1;
       for (std::size_t i = count - 1; i > 0; --i) after[i - 1] = after[i] * absent[i];
       Extended before = 1;
@@ -424,15 +430,24 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const Results& data, int
   for (int32_t p = 1; p <= nbPop; ++p) everyPopulation = std::min(everyPopulation, samples[p].top);
 
   const AlleleHolders holders = HoldersOf(samples, data.NbAll);
+  std::vector<const double*> rows(holders.list.size());  // where each holder's products of a block lie
 
   for (int32_t first = 1; first <= n; first += kSizesPerBlock) {
     const int32_t last = std::min(n, first + kSizesPerBlock - 1);
     ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
       for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, from, curve.Populations[p].Pb);
     });
+    const int32_t privateFirst = std::max(first, extent.detailFrom);
     const int32_t privateLast = std::min({last, everyPopulation, extent.detailEnd});
-    ParallelFor(std::max(first, extent.detailFrom), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
-      PrivateRichness(samples, holders.start, holders.list, first, last, static_cast<int32_t>(begin),
+    if (privateFirst > privateLast) continue;
+    // Every sample holds these sizes: its block is this block's.
+    const std::size_t width = static_cast<std::size_t>(last - first + 1);
+    for (std::size_t i = 0; i < holders.list.size(); ++i) {
+      const Holder& holder = holders.list[i];
+      rows[i] = &samples[holder.population].block[holder.countClass * width];
+    }
+    ParallelFor(privateFirst, int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
+      PrivateRichness(rows, holders.start, holders.list, first, static_cast<int32_t>(begin),
                       static_cast<int32_t>(end - 1), curve.Populations);
     });
   }
