@@ -3,7 +3,9 @@
 #include "analysis/ComputeProducts.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "analysis/AnalysisData.h"
 #include "analysis/RarefactionCurve.h"
@@ -12,11 +14,34 @@
 
 namespace vantrel {
 
+namespace {
+
+// The standard errors beyond n that either of two outputs reads of the curve
+// to each sample's size: every one when an output reads the curve without
+// choosing, else the populations that either chooses.
+std::shared_ptr<const ErrorsBeyondN> ErrorsEitherReads(const OutputNeeds& first, const OutputNeeds& second) {
+  if (!first.sampleCurve) return second.sampleCurveErrors;
+  if (!second.sampleCurve) return first.sampleCurveErrors;
+  if (!first.sampleCurveErrors || !second.sampleCurveErrors) return nullptr;
+  return std::make_shared<const ErrorsBeyondN>(
+      [one = first.sampleCurveErrors, other = second.sampleCurveErrors](const RarefactionCurve& carried, int32_t n) {
+        std::vector<int32_t> either = (*one)(carried, n);
+        const std::vector<int32_t> more = (*other)(carried, n);
+        either.insert(either.end(), more.begin(), more.end());
+        std::sort(either.begin(), either.end());
+        either.erase(std::unique(either.begin(), either.end()), either.end());
+        return either;
+      });
+}
+
+}  // namespace
+
 OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second) {
   OutputNeeds both;
   both.curve = std::max(first.curve, second.curve);
   both.jackknife = first.jackknife || second.jackknife;
   both.sampleCurve = first.sampleCurve || second.sampleCurve;
+  both.sampleCurveErrors = ErrorsEitherReads(first, second);
   both.bootstrap = first.bootstrap ? first.bootstrap : second.bootstrap;
   if (first.bootstrap && second.bootstrap &&
       (first.bootstrap->replicates != second.bootstrap->replicates ||
@@ -37,9 +62,10 @@ void TellCurveWarnings(const RarefactionCurve& curve, const WarningNotice& onWar
 }
 
 // The curve up to n alone: the whole of it, with its warnings told, or its values at n.
-RarefactionCurve CurveToN(const InputTable& table, CurveExtent extent, const WarningNotice& onWarning) {
-  if (extent == CurveExtent::AtRarefactionSize) return ComputeRarefactionCurve(table, table.RarefactionSize);
-  RarefactionCurve curve = ComputeRarefactionCurve(table);
+RarefactionCurve CurveToN(const InputTable& table, const Results& run, CurveExtent extent,
+                          const WarningNotice& onWarning) {
+  if (extent == CurveExtent::AtRarefactionSize) return ComputeRarefactionCurve(table, table.RarefactionSize, &run);
+  RarefactionCurve curve = ComputeRarefactionCurve(table, 1, &run);
   TellCurveWarnings(curve, onWarning);
   return curve;
 }
@@ -74,16 +100,18 @@ RunProducts ComputeProducts(InputTable&& table, const std::string& inputName, co
       largest = std::max(largest, static_cast<int32_t>(std::min(products.results.N[p], reach)));
     }
     try {
-      CarriedCurve curves = ComputeCarriedCurve(table, largest, from);
+      CarriedCurve curves =
+          ComputeCarriedCurve(table, largest, from, needs.sampleCurveErrors ? *needs.sampleCurveErrors : ErrorsBeyondN{},
+                              &products.results);
       products.sampleCurve = std::move(curves.carried);
       if (needs.curve != CurveExtent::None) products.curve = std::move(curves.curve);
     } catch (...) {
-      if (needs.curve != CurveExtent::None) CurveToN(table, needs.curve, onWarning);
+      if (needs.curve != CurveExtent::None) CurveToN(table, products.results, needs.curve, onWarning);
       throw;
     }
     if (products.curve && needs.curve == CurveExtent::Whole) TellCurveWarnings(*products.curve, onWarning);
   } else if (needs.curve != CurveExtent::None) {
-    products.curve = CurveToN(table, needs.curve, onWarning);
+    products.curve = CurveToN(table, products.results, needs.curve, onWarning);
   }
   return products;
 }

@@ -7,12 +7,14 @@
 // writes: it computes nothing of its own.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/Bootstrap.h"
 #include "analysis/Jackknife.h"
+#include "analysis/RarefactionCurve.h"
 #include "analysis/Results.h"
 #include "base/CurveValues.h"
 #include "base/Notices.h"
@@ -29,13 +31,18 @@ struct OutputNeeds {
   // The curve of every population up to its own sample size, beyond n
   // (RunProducts::sampleCurve), for figures.
   bool sampleCurve = false;
+  // With sampleCurve: the populations whose standard errors it carries
+  // beyond n, chosen from its values (ComputeCarriedCurve's `beyond`);
+  // none given: every population's, with every other value.
+  std::shared_ptr<const ErrorsBeyondN> sampleCurveErrors = nullptr;
 };
 
 // How far beyond n the curve to each sample's size goes at most, in units of n.
 inline constexpr double kSampleCurveReach = 10;
 
 // The needs of two outputs together: the larger part of the curve, the
-// jackknife and the curve to each sample's size when either reads them, the
+// jackknife and the curve to each sample's size when either reads them
+// (with the standard errors beyond n that either reads), the
 // bootstrap that either asks for (two different bootstraps in one run raise
 // EArgument).
 OutputNeeds Combined(const OutputNeeds& first, const OutputNeeds& second);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ namespace {
 constexpr int64_t kPopulationsPerBlock = 8;
 // Sizes g whose absence products are kept at once for the private richness.
 constexpr int32_t kSizesPerBlock = 32;
+// Sizes g over which the standard errors' products are carried at once
+// where no standard error is asked for.
+constexpr int32_t kSizesAtOnce = 4;
 
 // The largest g, at most n, for which a sample of `size` genes holds g genes.
 int32_t LargestSizeWithin(Extended size, int32_t n) {
@@ -80,18 +84,22 @@ Sample GroupByCount(const InputTable& table, int32_t p, double size, int32_t n) 
   Sample sample;
   sample.size = size;
   sample.top = LargestSizeWithin(size, n);
-  for (int32_t a = 1; a <= table.NbAll; ++a) {
-    if (table.Counts[a][p] != 0) sample.counts.push_back(table.Counts[a][p]);
-  }
-  std::sort(sample.counts.begin(), sample.counts.end());
-  sample.counts.erase(std::unique(sample.counts.begin(), sample.counts.end()), sample.counts.end());
-  sample.copies.assign(sample.counts.size(), 0);
+  // The column of counts is read once: the alleles held, then their classes.
+  std::vector<double> heldCounts;
   for (int32_t a = 1; a <= table.NbAll; ++a) {
     const double count = table.Counts[a][p];
     if (count == 0) continue;
+    sample.held.push_back({a, 0});
+    heldCounts.push_back(count);
+  }
+  sample.counts = heldCounts;
+  std::sort(sample.counts.begin(), sample.counts.end());
+  sample.counts.erase(std::unique(sample.counts.begin(), sample.counts.end()), sample.counts.end());
+  sample.copies.assign(sample.counts.size(), 0);
+  for (std::size_t i = 0; i < sample.held.size(); ++i) {
     const auto countClass = static_cast<int32_t>(
-        std::lower_bound(sample.counts.begin(), sample.counts.end(), count) - sample.counts.begin());
-    sample.held.push_back({a, countClass});
+        std::lower_bound(sample.counts.begin(), sample.counts.end(), heldCounts[i]) - sample.counts.begin());
+    sample.held[i].countClass = countClass;
     ++sample.copies[countClass];
   }
   sample.absent.assign(sample.counts.size(), 1.0);
@@ -99,14 +107,14 @@ Sample GroupByCount(const InputTable& table, int32_t p, double size, int32_t n) 
 }
 
 // The variance of the number of alleles among g genes of one sample, for
-// g = from .. top, written as standard errors.
+// g = from .. last (at most its top), written as standard errors.
 //   Var = sum_i Q_i (1 - Q_i) + 2 sum_{i<j} (Q_ij - Q_i Q_j),
 // with Q_i the absence probability of allele i and Q_ij that of i and j
 // together, the absence product for the sum of their counts. Over distinct
 // counts c, d held by m_c, m_d alleles:
 //   sum_c m_c Q_c (1 - Q_c) + 2 sum_{c<d} m_c m_d (Q_{c+d} - Q_c Q_d)
 //                           + sum_c m_c (m_c - 1) (Q_{2c} - Q_c^2).
-void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErrors) {
+void StandardErrors(const Sample& sample, int32_t from, int32_t last, CurveValues& standardErrors) {
   const std::size_t classes = sample.counts.size();
   // Every count and every sum of two counts whose pair exists, once each.
   std::vector<Extended> values(sample.counts.begin(), sample.counts.end());
@@ -117,8 +125,11 @@ void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErr
   }
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
-  auto indexOf = [&](Extended value) {
-    return static_cast<uint32_t>(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+  // The place of a value in `values`, searched from `start` on.
+  auto indexOf = [&](Extended value, std::size_t start) {
+    return static_cast<uint32_t>(std::lower_bound(values.begin() + static_cast<std::ptrdiff_t>(start), values.end(),
+                                                  value) -
+                                 values.begin());
   };
   struct Pair {
     uint32_t first, second, joint;
@@ -126,15 +137,16 @@ void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErr
   };
   std::vector<Pair> pairs;
   std::vector<uint32_t> single(classes);
+  for (std::size_t c = 0; c < classes; ++c) single[c] = indexOf(sample.counts[c], 0);
   for (std::size_t c = 0; c < classes; ++c) {
-    single[c] = indexOf(sample.counts[c]);
     const Extended copies = static_cast<Extended>(sample.copies[c]);
+    uint32_t joint = 0;  // the sums of count c with the counts from c on ascend
     for (std::size_t d = c; d < classes; ++d) {
       const Extended weight =
           d > c ? copies * static_cast<Extended>(sample.copies[d]) : copies * (copies - 1) / 2;
       if (weight == 0) continue;
-      pairs.push_back({indexOf(sample.counts[c]), indexOf(sample.counts[d]),
-                       indexOf(Extended{sample.counts[c]} + sample.counts[d]), weight});
+      joint = indexOf(Extended{sample.counts[c]} + sample.counts[d], joint);
+      pairs.push_back({single[c], single[d], joint, weight});
     }
   }
 
@@ -144,7 +156,24 @@ void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErr
   std::vector<Extended> others(values.size()), absent(values.size(), 1);
   for (std::size_t v = 0; v < values.size(); ++v) others[v] = Extended{sample.size} - values[v];
   std::size_t live = values.size();
-  for (int32_t g = 1; g <= sample.top; ++g) {
+  const int32_t end = std::min(last, sample.top);
+  int32_t g = 1;
+  // Below `from` only the products are carried on: kSizesAtOnce sizes at a
+  // time, each product kept in a register from one size to the next, the
+  // same factors in the same order as one size at a time (the loop after
+  // this one). The products that reach 0 within the sizes are 0 after them.
+  for (; g + kSizesAtOnce <= std::min(from, end + 1); g += kSizesAtOnce) {
+    const int32_t next = g + kSizesAtOnce;
+    while (live > 0 && Extended(next - 1) > others[live - 1]) absent[--live] = 0;
+    Extended reciprocals[kSizesAtOnce];
+    for (int32_t k = 0; k < kSizesAtOnce; ++k) reciprocals[k] = 1 / (Extended{sample.size} - (g + k - 1));
+    for (std::size_t v = 0; v < live; ++v) {
+      Extended product = absent[v];
+      for (int32_t k = 0; k < kSizesAtOnce; ++k) product *= (others[v] - (g + k - 1)) * reciprocals[k];
+      absent[v] = product;
+    }
+  }
+  for (; g <= end; ++g) {
     while (live > 0 && Extended(g) > others[live - 1]) absent[--live] = 0;
     const Extended reciprocal = 1 / (Extended{sample.size} - (g - 1));
     for (std::size_t v = 0; v < live; ++v) absent[v] *= (others[v] - (g - 1)) * reciprocal;
@@ -155,13 +184,22 @@ void StandardErrors(const Sample& sample, int32_t from, CurveValues& standardErr
       variance += static_cast<Extended>(sample.copies[c]) * q * (1 - q);
     }
     // Four running sums, taking every fourth pair, so that the additions
-    // do not wait on each other.
-    Extended partial[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      const Pair& pair = pairs[i];
-      partial[i % 4] += pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
+    // do not wait on each other; each kept in a register, not in memory.
+    auto term = [&](const Pair& pair) {
+      return pair.weight * (absent[pair.joint] - absent[pair.first] * absent[pair.second]);
+    };
+    Extended partial0 = 0, partial1 = 0, partial2 = 0, partial3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= pairs.size(); i += 4) {
+      partial0 += term(pairs[i]);
+      partial1 += term(pairs[i + 1]);
+      partial2 += term(pairs[i + 2]);
+      partial3 += term(pairs[i + 3]);
     }
-    const Extended covariance = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    if (i < pairs.size()) partial0 += term(pairs[i]);
+    if (i + 1 < pairs.size()) partial1 += term(pairs[i + 1]);
+    if (i + 2 < pairs.size()) partial2 += term(pairs[i + 2]);
+    const Extended covariance = (partial0 + partial1) + (partial2 + partial3);
     // One gene holds exactly one allele: at g = 1 the variance is 0, where
     // the sums above leave the rounding error of their cancelling terms
     // (some 1e-15 with a few hundred alleles). A true variance of 0 at
@@ -209,11 +247,11 @@ struct Holder {
 //   private_p = sum over alleles of (1 - Q_ap) prod_{q != p} Q_aq,
 // the product over the other populations from the products before and
 // after p among the populations holding the allele (the others have Q = 1).
-void PrivateRichness(const std::vector<Sample>& samples, const std::vector<std::size_t>& start,
-                     const std::vector<Holder>& holders, int32_t blockFirst, int32_t blockLast,
-                     int32_t first, int32_t last, std::vector<PopulationCurve>& curves) {
-  const std::size_t width = static_cast<std::size_t>(blockLast - blockFirst + 1);
-  const std::size_t populations = samples.size();
+// rows[i] is where holder i's products of the block (from blockFirst) lie.
+void PrivateRichness(const std::vector<const double*>& rows, const std::vector<std::size_t>& start,
+                     const std::vector<Holder>& holders, int32_t blockFirst, int32_t first, int32_t last,
+                     std::vector<PopulationCurve>& curves) {
+  const std::size_t populations = curves.size();
   std::vector<double> sums(populations), absent;
   std::vector<Extended> after;
   for (int32_t g = first; g <= last; ++g) {
@@ -223,10 +261,7 @@ void PrivateRichness(const std::vector<Sample>& samples, const std::vector<std::
       if (count == 0) continue;
       absent.resize(count);
       after.resize(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const Holder& holder = holders[begin + i];
-        absent[i] = samples[holder.population].block[holder.countClass * width + (g - blockFirst)];
-      }
+      for (std::size_t i = 0; i < count; ++i) absent[i] = rows[begin + i][g - blockFirst];
       after[count - 1] = 1;
       for (std::size_t i = count - 1; i > 0; --i) after[i - 1] = after[i] * absent[i];
       Extended before = 1;
@@ -240,7 +275,7 @@ void PrivateRichness(const std::vector<Sample>& samples, const std::vector<std::
   }
 }
 
-void PooledRichness(const AnalysisData& data, int32_t top, CurveValues& richness) {
+void PooledRichness(const Results& data, int32_t top, CurveValues& richness) {
   std::vector<int32_t> totals(data.AlleleTotal.begin() + 1, data.AlleleTotal.end());
   std::sort(totals.begin(), totals.end());
   totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
@@ -327,7 +362,7 @@ void MeanAndDifferentiation(RarefactionCurve& curve, int32_t first, int32_t last
 
 // Where the curve of a table to `requested` ends: `requested`, or the
 // largest sample when no sample is as large.
-int32_t CurveEnd(const AnalysisData& data, int32_t requested) {
+int32_t CurveEnd(const Results& data, int32_t requested) {
   int32_t n = LargestSizeWithin(data.Tot, requested);
   for (int32_t p = 1; p <= data.NbPop; ++p) n = std::max(n, LargestSizeWithin(data.N[p], requested));
   return n;
@@ -336,7 +371,7 @@ int32_t CurveEnd(const AnalysisData& data, int32_t requested) {
 // What the curve to `requested` (at least 0) says about where it stops: at
 // the largest sample, and for each sample and the pooled one smaller than
 // its end, from which g on it has no values.
-std::vector<std::string> CurveWarnings(const InputTable& table, const AnalysisData& data, int32_t requested) {
+std::vector<std::string> CurveWarnings(const InputTable& table, const Results& data, int32_t requested) {
   std::vector<std::string> warnings;
   const int32_t n = CurveEnd(data, requested);
   if (n < requested) {
@@ -358,12 +393,25 @@ std::vector<std::string> CurveWarnings(const InputTable& table, const AnalysisDa
   return warnings;
 }
 
-// The values of the curve to `requested` (at least 0) for g = from .. its
-// end, without its warnings.
-RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data, int32_t requested, int32_t from) {
+// Which values of a curve are formed: Pb, RT, RS and RST from `from` on;
+// the standard errors and the private richness from `detailFrom` to
+// `detailEnd`, and beyond detailEnd the standard errors of the populations
+// that `beyond` names (when given), every other value empty.
+struct Extent {
+  int32_t from = 1;
+  int32_t detailFrom = 1;
+  int32_t detailEnd = std::numeric_limits<int32_t>::max();
+  const ErrorsBeyondN* beyond = nullptr;
+};
+
+// The values of the curve to `requested` (at least 0) that `extent` asks
+// for, without its warnings.
+RarefactionCurve CurveValuesTo(const InputTable& table, const Results& data, int32_t requested,
+                               const Extent& extent) {
   RarefactionCurve curve;
   const int32_t nbPop = data.NbPop;
   const int32_t n = CurveEnd(data, requested);
+  const int32_t from = extent.from;
   curve.LargestSize = n;
   SizeCurve(curve, table);
 
@@ -371,22 +419,35 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
   ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
     for (int64_t p = begin; p < end; ++p) {
       samples[p] = GroupByCount(table, static_cast<int32_t>(p), data.N[p], n);
-      StandardErrors(samples[p], from, curve.Populations[p].SePb);
+      const int32_t last = std::min(samples[p].top, extent.detailEnd);
+      // For figures (`beyond`), a sample that ends before detailFrom keeps
+      // its standard error at its end: they read whether a curve has any.
+      const int32_t first = extent.beyond != nullptr ? std::min(extent.detailFrom, last) : extent.detailFrom;
+      StandardErrors(samples[p], first, last, curve.Populations[p].SePb);
     }
   });
   int32_t everyPopulation = nbPop > 0 ? n : 0;  // largest g that every population holds
   for (int32_t p = 1; p <= nbPop; ++p) everyPopulation = std::min(everyPopulation, samples[p].top);
 
   const AlleleHolders holders = HoldersOf(samples, data.NbAll);
+  std::vector<const double*> rows(holders.list.size());  // where each holder's products of a block lie
 
   for (int32_t first = 1; first <= n; first += kSizesPerBlock) {
     const int32_t last = std::min(n, first + kSizesPerBlock - 1);
     ParallelFor(1, int64_t{nbPop} + 1, kPopulationsPerBlock, [&](int64_t begin, int64_t end) {
       for (int64_t p = begin; p < end; ++p) AdvanceSample(samples[p], first, last, from, curve.Populations[p].Pb);
     });
-    const int32_t privateLast = std::min(last, everyPopulation);
-    ParallelFor(std::max(first, from), int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
-      PrivateRichness(samples, holders.start, holders.list, first, last, static_cast<int32_t>(begin),
+    const int32_t privateFirst = std::max(first, extent.detailFrom);
+    const int32_t privateLast = std::min({last, everyPopulation, extent.detailEnd});
+    if (privateFirst > privateLast) continue;
+    // Every sample holds these sizes: its block is this block's.
+    const std::size_t width = static_cast<std::size_t>(last - first + 1);
+    for (std::size_t i = 0; i < holders.list.size(); ++i) {
+      const Holder& holder = holders.list[i];
+      rows[i] = &samples[holder.population].block[holder.countClass * width];
+    }
+    ParallelFor(privateFirst, int64_t{privateLast} + 1, 1, [&](int64_t begin, int64_t end) {
+      PrivateRichness(rows, holders.start, holders.list, first, static_cast<int32_t>(begin),
                       static_cast<int32_t>(end - 1), curve.Populations);
     });
   }
@@ -396,6 +457,17 @@ RarefactionCurve CurveValuesTo(const InputTable& table, const AnalysisData& data
   for (int32_t g = 1; g < from && g <= n; ++g) curve.RT[g].reset();
 
   MeanAndDifferentiation(curve, std::max(from, 1), everyPopulation);
+
+  if (extent.beyond != nullptr && *extent.beyond) {
+    std::vector<int32_t> banded = (*extent.beyond)(curve, std::max(table.RarefactionSize, 0));
+    std::erase_if(banded, [&](int32_t p) { return p < 1 || p > nbPop; });
+    ParallelFor(0, static_cast<int64_t>(banded.size()), 1, [&](int64_t begin, int64_t end) {
+      for (int64_t i = begin; i < end; ++i) {
+        const Sample& sample = samples[banded[i]];
+        StandardErrors(sample, 1, sample.top, curve.Populations[banded[i]].SePb);
+      }
+    });
+  }
   return curve;
 }
 
@@ -418,29 +490,36 @@ RarefactionCurve CurvePart(const RarefactionCurve& whole, const InputTable& tabl
   return part;
 }
 
-// The table's working data: its counts and sample sizes, as the run forms them.
-AnalysisData CurveData(const InputTable& table) {
+// The table's sample sizes (N, Tot, AlleleTotal) as the run forms them: the
+// run's own when given, else formed here, into `formed`, from a copy of the
+// counts.
+const Results& CurveSizes(const InputTable& table, const Results* run, AnalysisData& formed) {
+  if (run != nullptr) return *run;
   EnsureMemoryFor((table.NbAll + 1.0) * (table.NbPop + 1.0) * 48, table.NbAll, table.NbPop);
-  AnalysisData data(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
-  ComputeSampleSizes(data);
-  return data;
+  formed = AnalysisData(table, Rtens4(table.Counts), Engine::Fast);  // no absence probabilities
+  ComputeSampleSizes(formed);
+  return formed;
 }
 
 }  // namespace
 
-RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from) {
-  const AnalysisData data = CurveData(table);
+RarefactionCurve ComputeRarefactionCurve(const InputTable& table, int32_t from, const Results* run) {
+  AnalysisData formed;
+  const Results& data = CurveSizes(table, run, formed);
   const int32_t requested = std::max(table.RarefactionSize, 0);
-  RarefactionCurve curve = CurveValuesTo(table, data, requested, from);
+  RarefactionCurve curve = CurveValuesTo(table, data, requested, {from, from});
   curve.Warnings = CurveWarnings(table, data, requested);
   return curve;
 }
 
-CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from) {
-  const AnalysisData data = CurveData(table);
+CarriedCurve ComputeCarriedCurve(const InputTable& table, int32_t further, int32_t from, const ErrorsBeyondN& beyond,
+                                 const Results* run) {
+  AnalysisData formed;
+  const Results& data = CurveSizes(table, run, formed);
   const int32_t requested = std::max(table.RarefactionSize, 0);
   CarriedCurve curves;
-  curves.carried = CurveValuesTo(table, data, std::max(further, requested), 1);
+  const Extent extent = beyond ? Extent{1, from, std::max(requested, 1), &beyond} : Extent{};
+  curves.carried = CurveValuesTo(table, data, std::max(further, requested), extent);
   curves.carried.Warnings = CurveWarnings(table, data, std::max(further, requested));
   curves.curve = CurvePart(curves.carried, table, from, CurveEnd(data, requested));
   curves.curve.Warnings = CurveWarnings(table, data, requested);

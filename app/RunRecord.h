@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/Output.h"
+#include "figures/FigureOutput.h"
 #include "input/ReadOptions.h"
 #include "run/RunRequest.h"
 
@@ -32,12 +33,15 @@ struct RunRecord {
 
 // Keeps a copy of the products of the run: the whole rarefaction curve (the
 // curve file needs it), the curve to each sample's size (the curves'
-// figure), and the jackknife and bootstrap as asked.
+// figure, with the standard errors beyond n that it draws with the
+// window's options), and the jackknife and bootstrap as asked.
 class KeptProducts final : public Output {
  public:
   KeptProducts(bool jackknife, std::optional<BootstrapOptions> bootstrap)
       : jackknife_(jackknife), bootstrap_(bootstrap) {}
-  OutputNeeds Needs() const override { return {CurveExtent::Whole, jackknife_, bootstrap_, true}; }
+  OutputNeeds Needs() const override {
+    return {CurveExtent::Whole, jackknife_, bootstrap_, true, CurveErrorsDrawn(FigureOptions{})};
+  }
   std::vector<std::string> Paths() const override { return {}; }
   std::string Use() const override { return "the results window"; }
   void Write(const RunProducts& products, const OutputNotes& /*notes*/) const override {

@@ -1,7 +1,9 @@
 #include "figures/FigureOutput.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/WholeFiles.h"
 
@@ -20,6 +22,14 @@ CurvePlotInput CurvesToDraw(const RarefactionCurve& curve, int32_t n) {
   return curves;
 }
 
+std::shared_ptr<const ErrorsBeyondN> CurveErrorsDrawn(const FigureOptions& options) {
+  return std::make_shared<const ErrorsBeyondN>([options](const RarefactionCurve& carried, int32_t n) {
+    std::vector<int32_t> banded;
+    for (std::size_t p : BandedCurves(CurvesToDraw(carried, n), options)) banded.push_back(static_cast<int32_t>(p));
+    return banded;
+  });
+}
+
 FigureOutput::FigureOutput(std::vector<std::string> paths, FigureKind kind, FigureOptions options)
     : paths_(std::move(paths)), kind_(kind), options_(std::move(options)) {
   for (const std::string& path : paths_) FormatOfPath(path);
@@ -35,6 +45,7 @@ OutputNeeds FigureOutput::Needs() const {
                                                                                           : CurveExtent::None;
   OutputNeeds needs{curve, false, std::nullopt};
   needs.sampleCurve = toSamples;
+  if (toSamples) needs.sampleCurveErrors = CurveErrorsDrawn(options_);
   return needs;
 }
 

@@ -5,6 +5,7 @@
 // is drawn.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace vantrel {
 // rarefaction size: each population's richness with its standard errors,
 // and the pooled sample's richness.
 CurvePlotInput CurvesToDraw(const RarefactionCurve& curve, int32_t n);
+
+// The standard errors beyond n that the curves' figure drawn with `options`
+// reads of the curve to each sample's size (OutputNeeds::sampleCurveErrors).
+std::shared_ptr<const ErrorsBeyondN> CurveErrorsDrawn(const FigureOptions& options);
 
 class FigureOutput final : public Output {
  public:

@@ -602,6 +602,22 @@ CurveChoice ChooseCurves(const CurvePlotInput& curves, const FigureOptions& opti
   return choice;
 }
 
+}  // namespace
+
+std::vector<std::size_t> BandedCurves(const CurvePlotInput& curves, const FigureOptions& options) {
+  if (curves.Populations.empty()) return {};
+  for (const std::string& name : options.labelled) {
+    if (std::none_of(curves.Populations.begin() + 1, curves.Populations.end(),
+                     [&](const CurveSeries& series) { return series.Name == name; })) {
+      return {};
+    }
+  }
+  const CurveChoice choice = ChooseCurves(curves, options);
+  return choice.bands ? choice.coloured : std::vector<std::size_t>{};
+}
+
+namespace {
+
 // Names at the ends of the coloured curves, in their colours, moved apart
 // vertically so that none overlaps the next and all stay beside the panel.
 void DrawEndLabels(Canvas& canvas, const PanelFrame& frame, const CurvePlotInput& curves,

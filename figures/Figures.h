@@ -64,6 +64,12 @@ struct FigureOptions {
   std::vector<std::string> labelled;
 };
 
+// The populations whose curves the curves' figure shades with +- one
+// standard error: all that it reads of their standard errors beyond the
+// one at n, besides whether a curve has any. None when a population asked
+// for by name does not exist (drawing the figure raises EFigure).
+std::vector<std::size_t> BandedCurves(const CurvePlotInput& curves, const FigureOptions& options);
+
 // Where one panel was drawn: its plot area in points from the top left of
 // its page, and the values at the area's edges. The bars, markers and
 // curves of a panel lie at X(value) and Y(value); a population's bar is

@@ -19,9 +19,11 @@
 #include <tuple>
 
 #include "TestSupport.h"
+#include "analysis/ComputeProducts.h"
 #include "analysis/Statistics.h"
 #include "base/Errors.h"
 #include "figures/Canvas.h"
+#include "figures/FigureOutput.h"
 #include "figures/Figures.h"
 #include "figures/Palette.h"
 
@@ -919,6 +921,74 @@ TEST(Figures, BadRequestsFailWithTheirOwnMessages) {
   unknown.labelled = {"3", "three"};
   EXPECT_THROW_MSG(DrawFigure(FigureFormat::Svg, FigureKind::Curves, results, &curves, unknown),
                    EFigure, "no population is named \"three\"");
+}
+
+// A table of the first `populations` of TwelvePopulations, at n.
+InputTable FirstPopulations(int32_t populations, int32_t n) {
+  const InputTable twelve = TwelvePopulations();
+  InputTable table = twelve;
+  table.NbPop = populations;
+  table.RarefactionSize = n;
+  table.Counts = Rtens4(static_cast<std::size_t>(twelve.NbAll) + 1, static_cast<std::size_t>(populations) + 1);
+  for (int32_t a = 1; a <= twelve.NbAll; ++a) {
+    for (int32_t p = 1; p <= populations; ++p) table.Counts[a][p] = twelve.Counts[a][p];
+  }
+  return table;
+}
+
+// The figures drawn from the products computed for them (standard errors
+// beyond n only for the shaded curves, no private richness beyond n) are
+// the bytes drawn from the whole curve to each sample's size: curves
+// shaded (few populations, some named, few coloured above the legend
+// limit) or not (many coloured, bands turned off, named curves that all
+// end before n), and the diversity page, which reads Pb's standard error
+// at n.
+TEST(FigureOutput, TheProductsComputedForTheFiguresDrawTheSameBytes) {
+  const auto options = [](std::vector<std::string> labelled, bool errorBands, std::size_t legendLimit) {
+    FigureOptions chosen;
+    chosen.labelled = std::move(labelled);
+    chosen.errorBands = errorBands;
+    chosen.legendLimit = legendLimit;
+    return chosen;
+  };
+  const struct {
+    InputTable table;
+    FigureOptions options;
+    std::size_t banded;
+  } cases[] = {{FirstPopulations(3, 6), options({}, true, 12), 3},
+               {FirstPopulations(4, 12), options({}, true, 12), 4},
+               {FirstPopulations(7, 6), options({}, true, 2), 0},
+               {FirstPopulations(3, 6), options({}, true, 2), 3},
+               {TwelvePopulations(), options({}, true, 12), 0},
+               {TwelvePopulations(), options({"2", "11"}, true, 12), 2},
+               {TwelveWithTwoBelowN(), options({}, false, 12), 0},
+               {FirstPopulations(10, 30), options({"1", "3", "4", "5", "6"}, true, 12), 0},
+               {FirstPopulations(10, 30), options({"1", "3"}, true, 12), 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.table.NbPop) + " populations, n " + std::to_string(c.table.RarefactionSize) +
+                 ", " + std::to_string(c.options.labelled.size()) + " named");
+    const FigureOutput output({"f.svg"}, FigureKind::All, c.options);
+    const OutputNeeds needs = output.Needs();
+    ASSERT_TRUE(needs.sampleCurve && needs.sampleCurveErrors);
+    OutputNeeds everything = needs;
+    everything.sampleCurveErrors = nullptr;
+    const RunProducts drawn = ComputeProducts(InputTable(c.table), "t", needs);
+    const RunProducts whole = ComputeProducts(InputTable(c.table), "t", everything);
+    const int32_t n = c.table.RarefactionSize;
+    const CurvePlotInput fromDrawn = CurvesToDraw(*drawn.sampleCurve, n);
+    const CurvePlotInput fromWhole = CurvesToDraw(*whole.sampleCurve, n);
+    EXPECT_EQ(c.banded, BandedCurves(fromWhole, c.options).size());
+    for (const FigureFormat format : {FigureFormat::Svg, FigureFormat::Png}) {
+      EXPECT_EQ(DrawFigure(format, FigureKind::All, whole.results, &fromWhole, c.options).bytes,
+                DrawFigure(format, FigureKind::All, drawn.results, &fromDrawn, c.options).bytes);
+    }
+    // The curves not shaded lack their standard errors beyond n.
+    if (c.banded == 0) {
+      const CurveValues& errors = drawn.sampleCurve->Populations[1].SePb;
+      EXPECT_TRUE(std::none_of(errors.begin() + std::min<std::size_t>(errors.size(), n + 1), errors.end(),
+                               [](const CurveValue& error) { return error.has_value(); }));
+    }
+  }
 }
 
 TEST(BatchPlot, DrawsEveryKindAfterAnUnchangedReport) {

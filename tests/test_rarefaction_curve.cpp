@@ -5,6 +5,7 @@
 // where it has no values.
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
@@ -230,6 +231,97 @@ TEST_F(RarefactionCurveTest, TheCurveCarriedOnHoldsTheCurveToN) {
     ExpectSameCurve(ComputeRarefactionCurve(table), curves.carried, what + ", carried on");
     if (HasFailure()) break;
   }
+}
+
+// The curve carried on for figures holds what they read, bit for bit the
+// values of the whole carried curve: every Pb, RT, RS and RST; the private
+// richness from `from` to n; the standard errors from `from` to n (a sample
+// ending before `from` keeps the one at its end) and, beyond n, those of
+// the populations chosen (numbers out of range are passed over). The
+// chooser is shown n and the curve's Pb at every g. 1 to 3 threads.
+TEST_F(RarefactionCurveTest, TheCurveCarriedForFiguresHoldsWhatTheyRead) {
+  std::mt19937 random(2718);
+  int checked = 0;
+  for (int i = 0; i < 400; ++i) {
+    SetWorkerThreads(1 + i / 3 % 3);
+    const InputTable table = RandomTable(random, i % 2 == 0);
+    const int32_t n = table.RarefactionSize;
+    const int32_t further = std::uniform_int_distribution<int32_t>(std::max(n, 0), 3 * n + 5)(random);
+    const int32_t from = i % 3 == 0 ? std::max(n, 1) : 1;
+    const std::string what = "table " + std::to_string(i) + ", n " + std::to_string(n) + ", to " +
+                             std::to_string(further) + ", from " + std::to_string(from);
+    std::vector<int32_t> chosen;
+    for (int32_t p = 0; p <= table.NbPop + 1; ++p) {
+      if (random() % 3 == 0) chosen.push_back(p);
+    }
+    CarriedCurve whole;
+    try {
+      whole = ComputeCarriedCurve(table, further, from);
+    } catch (const Exception&) {
+      continue;  // a table whose sample sizes the run refuses
+    }
+    RarefactionCurve shown;
+    int32_t shownN = -1;
+    const CarriedCurve drawn =
+        ComputeCarriedCurve(table, further, from, [&](const RarefactionCurve& carried, int32_t told) {
+          shown = carried;
+          shownN = told;
+          return chosen;
+        });
+    ExpectSameCurve(whole.curve, drawn.curve, what + ", to n");
+    RarefactionCurve expected = whole.carried;
+    const int32_t detailEnd = std::max(n, 1);
+    for (int32_t p = 1; p <= table.NbPop; ++p) {
+      PopulationCurve& population = expected.Populations[p];
+      const bool isChosen = std::find(chosen.begin(), chosen.end(), p) != chosen.end();
+      int32_t last = 0;  // the sample's last g up to n
+      for (int32_t g = 1; g <= std::min(detailEnd, expected.LargestSize); ++g) last = population.Pb[g] ? g : last;
+      for (int32_t g = 1; g <= expected.LargestSize; ++g) {
+        if (g < from || g > detailEnd) population.Private[g].reset();
+        if (!isChosen && (g > detailEnd || (g < from && g != last))) population.SePb[g].reset();
+      }
+      ASSERT_EQ(shown.Populations.size(), drawn.carried.Populations.size()) << what;
+      for (int32_t g = 1; g <= expected.LargestSize; ++g) {
+        const CurveValue &seen = shown.Populations[p].Pb[g], &kept = drawn.carried.Populations[p].Pb[g];
+        EXPECT_TRUE(seen.has_value() == kept.has_value() && (!seen || SameBits(*seen, *kept))) << what;
+      }
+    }
+    ExpectSameCurve(expected, drawn.carried, what + ", carried on for figures");
+    EXPECT_EQ(std::max(n, 0), shownN) << what;
+    ++checked;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(checked, 300);
+}
+
+// Given the run's results, the curve takes its sample sizes from them: the
+// same curves, bit for bit, as those that form the sizes again, from g = 1
+// and from g = n, to n and carried on, at 1 to 3 threads.
+TEST_F(RarefactionCurveTest, TheRunsSampleSizesGiveTheSameCurves) {
+  std::mt19937 random(1618);
+  int checked = 0;
+  for (int i = 0; i < 200; ++i) {
+    SetWorkerThreads(1 + i % 3);
+    const InputTable table = RandomTable(random, i % 2 == 0);
+    Results run;
+    try {
+      run = RunAnalysis(table);
+    } catch (const Exception&) {
+      continue;
+    }
+    const int32_t n = table.RarefactionSize;
+    const int32_t from = i % 3 == 0 ? std::max(n, 1) : 1;
+    const int32_t further = std::uniform_int_distribution<int32_t>(std::max(n, 0), 3 * n + 5)(random);
+    const std::string what = "table " + std::to_string(i) + ", from " + std::to_string(from);
+    ExpectSameCurve(ComputeRarefactionCurve(table, from), ComputeRarefactionCurve(table, from, &run), what);
+    const CarriedCurve formed = ComputeCarriedCurve(table, further, from);
+    const CarriedCurve taken = ComputeCarriedCurve(table, further, from, {}, &run);
+    ExpectSameCurve(formed.curve, taken.curve, what + ", to n");
+    ExpectSameCurve(formed.carried, taken.carried, what + ", carried on");
+    ++checked;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(checked, 100);
 }
 
 // At every g: Pb(1) is 1 within rounding for a population holding a gene,

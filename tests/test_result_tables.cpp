@@ -43,7 +43,7 @@ TEST(ResultTables, ColumnsAsTheProductsHoldThem) {
        {"hS_jackknife_without", "hT_jackknife_without", "Gst_jackknife_without", "RS_jackknife_without",
         "RT_jackknife_without", "RST_jackknife_without"},
        {"statistic", "value", "jackknife_se", "jackknife_bias", "note"}},
-      {{CurveExtent::None, false, BootstrapOptions{5, 3, 0.9}},
+      {{CurveExtent::None, false, BootstrapOptions{5, 3, 0.9}, false, nullptr},
        {},
        {"statistic", "value", "boot_se", "boot_lower", "boot_upper", "boot_inside", "note"}},
   };
