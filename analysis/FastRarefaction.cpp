@@ -157,6 +157,18 @@ void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
   }
 }
 
+// The place of a value in ascending values that hold it. The values looked
+// up come in no order, so the search chooses its halves without branches.
+std::size_t PlaceOf(const std::vector<double>& values, double value) {
+  const double* base = values.data();
+  for (std::size_t count = values.size(); count > 1;) {
+    const std::size_t half = count / 2;
+    base = base[half] <= value ? base + half : base;
+    count -= half;
+  }
+  return static_cast<std::size_t>(base - values.data());
+}
+
 // The absence probabilities of one sample of this size from its group's
 // products (no group: the checked loop). A product that overflowed and a
 // value that is not finite take the checked loop, which raises where the
@@ -177,8 +189,7 @@ void SampleAbsences(const SizeGroup* group, double size, const double* taken, in
     } else if (const double kept = group->kept ? group->kept->Find(value) : kNotKept; !std::isnan(kept)) {
       absent[i] = kept;
     } else {
-      const auto place = std::lower_bound(group->taken.begin(), group->taken.end(), value);
-      const double product = group->product[static_cast<std::size_t>(place - group->taken.begin())];
+      const double product = group->product[PlaceOf(group->taken, value)];
       absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
     }
   }
