@@ -89,12 +89,56 @@ void Products(double size, const double* taken, std::size_t count, int32_t n, do
   }
 }
 
-// The products of one sample size: the distinct values taken, ascending, and
-// their products; those kept from earlier runs are in `kept` instead.
+// Distinct values and their places, in a table open by address, keyed by
+// the bits of a double: the values put here are finite and not zero, so
+// equal values have equal bits and no key is the bits of +0.
+class ValuePlaces {
+ public:
+  // Empties the table, for up to `count` values.
+  void Reset(std::size_t count) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * count) ++bits;
+    shift_ = 64 - bits;
+    keys_.assign(std::size_t{1} << bits, kEmpty);
+    places_.resize(keys_.size());
+  }
+  // Puts value at place `next` unless it is there already; whether it was not.
+  bool Add(double value, uint32_t next) {
+    const uint64_t key = std::bit_cast<uint64_t>(value);
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+      if (keys_[slot] == key) return false;
+      if (keys_[slot] == kEmpty) {
+        keys_[slot] = key;
+        places_[slot] = next;
+        return true;
+      }
+    }
+  }
+  // The place of a value that is in the table.
+  uint32_t PlaceOf(double value) const {
+    const uint64_t key = std::bit_cast<uint64_t>(value);
+    std::size_t slot = SlotOf(key);
+    while (keys_[slot] != key) slot = (slot + 1) & (keys_.size() - 1);
+    return places_[slot];
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = 0;
+  std::size_t SlotOf(uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  int shift_ = 60;
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> places_;
+};
+
+// The products of one sample size: the distinct values taken, their places
+// and their products; those kept from earlier runs are in `kept` instead.
 struct SizeGroup {
   double size = 0;
   std::vector<int32_t> samples;
   std::vector<double> taken;
+  ValuePlaces places;
   std::vector<double> product;
   KeptProducts::Row* kept = nullptr;
 };
@@ -126,14 +170,18 @@ SizeGroups GroupBySize(int32_t firstSample, int32_t lastSample, int32_t n, const
   return grouped;
 }
 
-// Each group's values taken made distinct and ascending, and their
-// products, in pieces spread over the threads; then kept.
+// Each group's values taken made distinct (those of one sample are) and
+// placed, and their products, in pieces spread over the threads; then kept.
 void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
   ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
     for (int64_t g = begin; g < end; ++g) {
       SizeGroup& group = groups[g];
-      if (group.samples.size() > 1) std::sort(group.taken.begin(), group.taken.end());
-      group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
+      if (group.samples.size() > 1) {
+        std::sort(group.taken.begin(), group.taken.end());
+        group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
+      }
+      group.places.Reset(group.taken.size());
+      for (std::size_t i = 0; i < group.taken.size(); ++i) group.places.Add(group.taken[i], static_cast<uint32_t>(i));
       group.product.resize(group.taken.size());
     }
   });
@@ -157,18 +205,6 @@ void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
   }
 }
 
-// The place of a value in ascending values that hold it. The values looked
-// up come in no order, so the search chooses its halves without branches.
-std::size_t PlaceOf(const std::vector<double>& values, double value) {
-  const double* base = values.data();
-  for (std::size_t count = values.size(); count > 1;) {
-    const std::size_t half = count / 2;
-    base = base[half] <= value ? base + half : base;
-    count -= half;
-  }
-  return static_cast<std::size_t>(base - values.data());
-}
-
 // The absence probabilities of one sample of this size from its group's
 // products (no group: the checked loop). A product that overflowed and a
 // value that is not finite take the checked loop, which raises where the
@@ -189,7 +225,7 @@ void SampleAbsences(const SizeGroup* group, double size, const double* taken, in
     } else if (const double kept = group->kept ? group->kept->Find(value) : kNotKept; !std::isnan(kept)) {
       absent[i] = kept;
     } else {
-      const double product = group->product[PlaceOf(group->taken, value)];
+      const double product = group->product[group->places.PlaceOf(value)];
       absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
     }
   }
@@ -232,11 +268,12 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
   const std::vector<int32_t>& groupOf = grouped.groupOf;
   // The distinct finite values that go to a product and are not kept, per
   // size. Samples are read a block at a time, allele after allele, each
-  // sample's values reduced to its distinct ones (ascending) before they
-  // join its group.
+  // sample's values reduced to its distinct ones before they join its
+  // group.
   std::mutex joining;
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
     std::vector<double> local;
+    ValuePlaces seen;
     if (keepTaken) {
       takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end),
               &windowTaken[width * static_cast<std::size_t>(begin - firstSample)]);
@@ -248,16 +285,16 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
       if (g < 0) continue;
       const double* values = &taken[width * static_cast<std::size_t>(p - begin)];
       found.clear();
+      seen.Reset(width);
       const KeptProducts::Row* row = groups[g].kept;
       for (std::size_t i = 0; i < width; ++i) {
         // A value of 0 is never in a product: tested first, as it is cheap.
         if (values[i] != 0 && std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n) &&
-            (row == nullptr || std::isnan(row->Find(values[i])))) {
+            (row == nullptr || std::isnan(row->Find(values[i]))) &&
+            seen.Add(values[i], static_cast<uint32_t>(found.size()))) {
           found.push_back(values[i]);
         }
       }
-      std::sort(found.begin(), found.end());
-      found.erase(std::unique(found.begin(), found.end()), found.end());
       const std::lock_guard<std::mutex> lock(joining);
       std::vector<double>& joined = groups[g].taken;
       joined.insert(joined.end(), found.begin(), found.end());
