@@ -440,17 +440,18 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
   // Every expected count is rounded, allele by allele, before any product
   // starts; a count beyond 32 bits raises there. The bound spares that pass
   // when no product of a mean and a size can leave the range.
-  Extended largestMean = 0, largestSize = 0;
+  // The largest magnitudes are doubles, found in double (the means are
+  // finite by now), and exact in the extended type.
+  double largestMean = 0, largestSize = 0;
   for (int32_t a = 1; a <= nbAll; ++a) {
-    for (int32_t p = 1; p <= nbPop; ++p)
-      largestMean = std::max<Extended>(largestMean, std::fabs(meanFreqWithout[a][p]));
+    const double* mean = meanFreqWithout[a];
+    for (int32_t p = 1; p <= nbPop; ++p) largestMean = std::max(largestMean, std::fabs(mean[p]));
   }
-  for (int32_t p = 1; p <= nbPop; ++p)
-    largestSize = std::max<Extended>(largestSize, std::fabs(tot2[p]));
+  for (int32_t p = 1; p <= nbPop; ++p) largestSize = std::max(largestSize, std::fabs(tot2[p]));
   auto expectedCount = [&](int64_t a, int64_t p) {
     return RoundToInt32(Extended{meanFreqWithout[a][p]} * tot2[p], "AlleleTotalWithout");
   };
-  if (!(largestMean * largestSize < 2147483647.0L)) {
+  if (!(Extended{largestMean} * largestSize < 2147483647.0L)) {
     ParallelFor(1, int64_t{nbAll} + 1, 64, [&](int64_t begin, int64_t end) {
       for (int64_t a = begin; a < end; ++a) {
         for (int64_t p = 1; p <= nbPop; ++p) expectedCount(a, p);
