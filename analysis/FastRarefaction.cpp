@@ -210,11 +210,11 @@ void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
 // value that is not finite take the checked loop, which raises where the
 // literal loop does.
 void SampleAbsences(const SizeGroup* group, double size, const double* taken, int32_t n,
-                    const RarefactionTags& tags, std::vector<double>& absent) {
+                    const RarefactionTags& tags, std::size_t count, double* absent) {
   // What no gene taken (0 or -0, the most common value) gives, found once:
   // size - 0 is size itself.
   const double noneTaken = group != nullptr && Extended(n) > Extended{size} ? 0 : 1;
-  for (std::size_t i = 0; i < absent.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const double value = taken[i];
     if (group == nullptr || !std::isfinite(value)) {
       absent[i] = AbsenceProbability(size, value, n, tags);
@@ -231,6 +231,20 @@ void SampleAbsences(const SizeGroup* group, double size, const double* taken, in
   }
 }
 
+// For each sample p0 <= p < p1, sums[p - p0] = step(sums[p - p0], value)
+// rounded to double, for its values absent[(p - p0) * width + i] in order
+// of i: each sample's own sum, the samples side by side.
+template <typename Step>
+void SumSideBySide(int32_t p0, int32_t p1, std::size_t width, const double* absent, double* sums, const Step& step) {
+  const std::size_t samples = static_cast<std::size_t>(p1 - p0);
+  std::array<double, kSamplesPerBlock> local{};
+  std::copy_n(sums, samples, local.begin());
+  for (std::size_t i = 0; i < width; ++i) {
+    for (std::size_t s = 0; s < samples; ++s) local[s] = static_cast<double>(step(local[s], absent[s * width + i]));
+  }
+  std::copy_n(local.begin(), samples, sums);
+}
+
 // Where a stage's products are kept between runs, and under which kind.
 struct Kept {
   KeptProducts* products;  // none: the run keeps none
@@ -240,8 +254,9 @@ struct Kept {
 // Absence probabilities of samples 1 .. count: for each sample p,
 // absent[a] = AbsenceProbability(sizeOf(p), taken[a], n, tags) where
 // takenOf(p0, p1, taken) fills taken[(p - p0) * alleles + a - 1] for the
-// samples p0 <= p < p1; store(p, absent) receives
-// them. Raises what the literal loop (samples ascending, alleles ascending)
+// samples p0 <= p < p1; store(p0, p1, absent) receives those of the
+// samples p0 <= p < p1 at absent[(p - p0) * alleles + a - 1], a few
+// samples at a time. Raises what the literal loop (samples ascending, alleles ascending)
 // raises first. Each distinct (size, taken) of the stage is computed once:
 // samples are grouped by size, each group's distinct values run side by
 // side, and every sample then takes its values from its group.
@@ -305,13 +320,14 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
   // finite and a sample with a zero divisor take the checked loop, which
   // raises where the literal loop does.
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
-    std::vector<double> local, absent(width);
+    std::vector<double> local, absent(width * static_cast<std::size_t>(end - begin));
     const double* block = takenOfBlock(begin, end, local);
     for (int64_t p = begin; p < end; ++p) {
-      const double* taken = &block[width * static_cast<std::size_t>(p - begin)];
-      SampleAbsences(groupOf[p] < 0 ? nullptr : &groups[groupOf[p]], grouped.sizes[p], taken, n, tags, absent);
-      store(static_cast<int32_t>(p), absent);
+      const std::size_t offset = width * static_cast<std::size_t>(p - begin);
+      SampleAbsences(groupOf[p] < 0 ? nullptr : &groups[groupOf[p]], grouped.sizes[p], &block[offset], n, tags,
+                     width, &absent[offset]);
     }
+    store(static_cast<int32_t>(begin), static_cast<int32_t>(end), absent.data());
   });
 }
 
@@ -340,15 +356,18 @@ void FastRarefyPopulations(AnalysisData& data) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = data.Counts[a][p];
         }
       },
-      [&](int32_t p, const std::vector<double>& absent) {
+      [&](int32_t p0, int32_t p1, const double* absent) {
+        const std::size_t width = static_cast<std::size_t>(nbAll);
         if (keepAbsent) {
-          for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[a - 1];
+          for (int32_t p = p0; p < p1; ++p) {
+            for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[(p - p0) * width + a - 1];
+          }
           return;
         }
-        // SumPopulationRichness's sum for p, in its order, unchecked.
-        double richness = data.Pb[p];
-        for (double value : absent) richness = static_cast<double>((1 - Extended{value}) + richness);
-        data.Pb[p] = richness;
+        // SumPopulationRichness's sum for each p, in its order, unchecked,
+        // the samples side by side.
+        SumSideBySide(p0, p1, width, absent, &data.Pb[p0],
+                      [](double richness, double value) { return (1 - Extended{value}) + richness; });
       });
   if (keepAbsent) {
     SumPopulationRichness(data);
@@ -468,10 +487,9 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = expectedCount(a, p);
         }
       },
-      [&](int32_t p, const std::vector<double>& absent) {
-        double richness = 0;
-        for (double value : absent) richness = static_cast<double>((Extended{richness} + 1) - value);
-        pbtWithout[p] = richness;
+      [&](int32_t p0, int32_t p1, const double* absent) {
+        SumSideBySide(p0, p1, static_cast<std::size_t>(nbAll), absent, &pbtWithout[p0],
+                      [](double richness, double value) { return (Extended{richness} + 1) - value; });
       });
   if (!AllFinite(pbtWithout.data(), pbtWithout.size())) {
     RarefyWithoutPopulation(data);  // raises where a richness overflows
