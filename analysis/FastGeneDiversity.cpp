@@ -29,8 +29,9 @@ namespace {
 // Populations per side of a tile of the pair-identity matrix.
 constexpr int32_t kTileSide = 128;
 
+// A non-zero frequency and the place of its population in its tile.
 struct Present {
-  int32_t population;
+  uint32_t place;
   double frequency;
 };
 
@@ -52,7 +53,7 @@ class PresentByTile {
           offsets[a] = static_cast<uint32_t>(present.size());
           const double* frequency = data.Counts[a];
           for (int32_t p = first; p < last; ++p) {
-            if (frequency[p] != 0) present.push_back({p, frequency[p]});
+            if (frequency[p] != 0) present.push_back({static_cast<uint32_t>(p - first), frequency[p]});
           }
         }
         offsets[alleles_ + 1] = static_cast<uint32_t>(present.size());
@@ -118,12 +119,13 @@ PairIdentityTriangle PairIdentities(const AnalysisData& data) {
         const Present* columnBegin = present.Begin(columnTile, a);
         const Present* columnEnd = present.End(columnTile, a);
         for (const Present* q = rowBegin; q != rowEnd; ++q) {
-          double* sums = &identity[static_cast<std::size_t>(q->population - q0) * kTileSide];
+          double* sums = &identity[std::size_t{q->place} * kTileSide];
+          const Extended frequency = q->frequency;
           // In a tile on the diagonal both lists are the same, ascending:
           // the populations after q follow it.
           for (const Present* r = rowTile == columnTile ? q + 1 : columnBegin; r != columnEnd; ++r) {
-            double& sum = sums[r->population - r0];
-            sum = static_cast<double>(Extended{q->frequency} * r->frequency + sum);
+            double& sum = sums[r->place];
+            sum = static_cast<double>(frequency * r->frequency + sum);
           }
         }
       }
