@@ -139,6 +139,8 @@ PairIdentityTriangle PairIdentities(const AnalysisData& data) {
   return triangle;
 }
 
+}  // namespace
+
 // MeanFreq as SumMeanFrequencies adds it, eight alleles side by side (each
 // allele's sum has its own terms in population order), the alleles spread
 // over the threads, unchecked: when a sum overflows, the literal loop runs
@@ -190,8 +192,6 @@ void FastSumHsWithout(AnalysisData& data) {
     SumHsWithout(data);
   }
 }
-
-}  // namespace
 
 void FastComputeGeneDiversity(AnalysisData& data) {
   const int32_t nbPop = data.NbPop;
