@@ -31,8 +31,6 @@ constexpr int64_t kSamplesPerScan = 64;
 // their expected counts take many values, so few are kept at once.
 constexpr int32_t kPoolsPerWindow = 256;
 
-constexpr double kNotKept = std::numeric_limits<double>::quiet_NaN();
-
 // Whether every divisor size - k (k < n) and the size itself are non-zero:
 // size - k is 0 only when size is a whole number k with 1 <= k < n, and size
 // itself may be 0; such samples (which only negative or zero counts give)
@@ -102,24 +100,16 @@ class ValuePlaces {
     keys_.assign(std::size_t{1} << bits, kEmpty);
     places_.resize(keys_.size());
   }
-  // Puts value at place `next` unless it is there already; whether it was not.
-  bool Add(double value, uint32_t next) {
+  // The place of a value; one not in the table yet is put at `next`.
+  uint32_t PlaceOf(double value, uint32_t next) {
     const uint64_t key = std::bit_cast<uint64_t>(value);
     for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (keys_.size() - 1)) {
-      if (keys_[slot] == key) return false;
+      if (keys_[slot] == key) return places_[slot];
       if (keys_[slot] == kEmpty) {
         keys_[slot] = key;
-        places_[slot] = next;
-        return true;
+        return places_[slot] = next;
       }
     }
-  }
-  // The place of a value that is in the table.
-  uint32_t PlaceOf(double value) const {
-    const uint64_t key = std::bit_cast<uint64_t>(value);
-    std::size_t slot = SlotOf(key);
-    while (keys_[slot] != key) slot = (slot + 1) & (keys_.size() - 1);
-    return places_[slot];
   }
 
  private:
@@ -132,16 +122,22 @@ class ValuePlaces {
   std::vector<uint32_t> places_;
 };
 
-// The products of one sample size: the distinct values taken, their places
-// and their products; those kept from earlier runs are in `kept` instead.
+// The products of one sample size: the values taken that its samples
+// join (each sample its distinct ones), made distinct, and their products;
+// those kept from earlier runs are in `kept` instead.
 struct SizeGroup {
   double size = 0;
   std::vector<int32_t> samples;
   std::vector<double> taken;
-  ValuePlaces places;
+  // [j]: the place in `taken`, made distinct, of the j-th value joined;
+  // empty when one sample joined them (they are distinct already).
+  std::vector<uint32_t> placeOfJoined;
   std::vector<double> product;
   KeptProducts::Row* kept = nullptr;
 };
+
+// No place: a value that goes to no product of its group.
+constexpr uint32_t kNoPlace = std::numeric_limits<uint32_t>::max();
 
 // Samples firstSample .. lastSample grouped by their size, bit for bit; a
 // sample whose size the checked loop must take (not finite, a divisor of
@@ -170,18 +166,24 @@ SizeGroups GroupBySize(int32_t firstSample, int32_t lastSample, int32_t n, const
   return grouped;
 }
 
-// Each group's values taken made distinct (those of one sample are) and
-// placed, and their products, in pieces spread over the threads; then kept.
+// Each group's values taken made distinct (those of one sample are), and
+// their products, in pieces spread over the threads; then kept.
 void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
   ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
+    ValuePlaces places;
     for (int64_t g = begin; g < end; ++g) {
       SizeGroup& group = groups[g];
       if (group.samples.size() > 1) {
-        std::sort(group.taken.begin(), group.taken.end());
-        group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
+        std::vector<double> distinct;
+        places.Reset(group.taken.size());
+        group.placeOfJoined.resize(group.taken.size());
+        for (std::size_t j = 0; j < group.taken.size(); ++j) {
+          const uint32_t next = static_cast<uint32_t>(distinct.size());
+          group.placeOfJoined[j] = places.PlaceOf(group.taken[j], next);
+          if (group.placeOfJoined[j] == next) distinct.push_back(group.taken[j]);
+        }
+        group.taken = std::move(distinct);
       }
-      group.places.Reset(group.taken.size());
-      for (std::size_t i = 0; i < group.taken.size(); ++i) group.places.Add(group.taken[i], static_cast<uint32_t>(i));
       group.product.resize(group.taken.size());
     }
   });
@@ -206,11 +208,13 @@ void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
 }
 
 // The absence probabilities of one sample of this size from its group's
-// products (no group: the checked loop). A product that overflowed and a
-// value that is not finite take the checked loop, which raises where the
-// literal loop does.
-void SampleAbsences(const SizeGroup* group, double size, const double* taken, int32_t n,
-                    const RarefactionTags& tags, std::size_t count, double* absent) {
+// products (no group: the checked loop): place[i] is the place among the
+// values the sample joined to its group of a value that goes to a product,
+// and those values begin at joinedAt among all that the group joined. A
+// product that overflowed and a value that is not finite take the checked
+// loop, which raises where the literal loop does.
+void SampleAbsences(const SizeGroup* group, double size, const double* taken, const uint32_t* place,
+                    uint32_t joinedAt, int32_t n, const RarefactionTags& tags, std::size_t count, double* absent) {
   // What no gene taken (0 or -0, the most common value) gives, found once:
   // size - 0 is size itself.
   const double noneTaken = group != nullptr && Extended(n) > Extended{size} ? 0 : 1;
@@ -218,15 +222,16 @@ void SampleAbsences(const SizeGroup* group, double size, const double* taken, in
     const double value = taken[i];
     if (group == nullptr || !std::isfinite(value)) {
       absent[i] = AbsenceProbability(size, value, n, tags);
+    } else if (place[i] != kNoPlace) {
+      const uint32_t joined = joinedAt + place[i];
+      const double product = group->product[group->placeOfJoined.empty() ? joined : group->placeOfJoined[joined]];
+      absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
     } else if (value == 0) {
       absent[i] = noneTaken;
     } else if (Extended(n) > Extended{size} - value) {
       absent[i] = 0;  // fewer than n genes carry other alleles
-    } else if (const double kept = group->kept ? group->kept->Find(value) : kNotKept; !std::isnan(kept)) {
-      absent[i] = kept;
     } else {
-      const double product = group->product[group->places.PlaceOf(value)];
-      absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
+      absent[i] = group->kept->Find(value);  // what goes to a product and has no place is kept
     }
   }
 }
@@ -284,7 +289,10 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
   // The distinct finite values that go to a product and are not kept, per
   // size. Samples are read a block at a time, allele after allele, each
   // sample's values reduced to its distinct ones before they join its
-  // group.
+  // group, and each value's place among them noted.
+  const std::size_t samples = static_cast<std::size_t>(count - firstSample + 1);
+  std::vector<uint32_t> places(width * samples);  // [(p - firstSample) * width + i]
+  std::vector<uint32_t> joinedAt(samples);
   std::mutex joining;
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
     std::vector<double> local;
@@ -299,19 +307,23 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
       const int32_t g = groupOf[p];
       if (g < 0) continue;
       const double* values = &taken[width * static_cast<std::size_t>(p - begin)];
+      uint32_t* place = &places[width * static_cast<std::size_t>(p - firstSample)];
       found.clear();
       seen.Reset(width);
       const KeptProducts::Row* row = groups[g].kept;
       for (std::size_t i = 0; i < width; ++i) {
+        place[i] = kNoPlace;
         // A value of 0 is never in a product: tested first, as it is cheap.
         if (values[i] != 0 && std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n) &&
-            (row == nullptr || std::isnan(row->Find(values[i]))) &&
-            seen.Add(values[i], static_cast<uint32_t>(found.size()))) {
-          found.push_back(values[i]);
+            (row == nullptr || std::isnan(row->Find(values[i])))) {
+          const uint32_t next = static_cast<uint32_t>(found.size());
+          place[i] = seen.PlaceOf(values[i], next);
+          if (place[i] == next) found.push_back(values[i]);
         }
       }
       const std::lock_guard<std::mutex> lock(joining);
       std::vector<double>& joined = groups[g].taken;
+      joinedAt[p - firstSample] = static_cast<uint32_t>(joined.size());
       joined.insert(joined.end(), found.begin(), found.end());
     }
   });
@@ -324,8 +336,9 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
     const double* block = takenOfBlock(begin, end, local);
     for (int64_t p = begin; p < end; ++p) {
       const std::size_t offset = width * static_cast<std::size_t>(p - begin);
-      SampleAbsences(groupOf[p] < 0 ? nullptr : &groups[groupOf[p]], grouped.sizes[p], &block[offset], n, tags,
-                     width, &absent[offset]);
+      const std::size_t sample = static_cast<std::size_t>(p - firstSample);
+      SampleAbsences(groupOf[p] < 0 ? nullptr : &groups[groupOf[p]], grouped.sizes[p], &block[offset],
+                     &places[width * sample], joinedAt[sample], n, tags, width, &absent[offset]);
     }
     store(static_cast<int32_t>(begin), static_cast<int32_t>(end), absent.data());
   });
