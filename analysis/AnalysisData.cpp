@@ -37,8 +37,11 @@ double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {
   // - literal: the absence probabilities of the populations, and the work
   //   matrices of the richness-without stage (two real, one integer), or
   //   later the matrix of pair identities;
-  // - fast: the mean frequencies without p (during the richness-without
-  //   stage), or later the triangle of pair identities;
+  // - fast: the mean frequencies without p and the values taken of a window
+  //   of 256 pools without p with their places among the distinct ones
+  //   (12 bytes per allele and pool; during the richness-without stage), or
+  //   later the triangle of pair identities (the places of the richness
+  //   stage, 4 bytes per count, come before either);
   // plus the vectors (and the reader's group of 64 populations) and, for the
   // fast engine, a few buffers per thread over the alleles and the
   // populations (the increment tables of the running sums: up to 24 of 37
@@ -49,7 +52,8 @@ double RunNeed(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {
   if (engine == Engine::Literal) return cells * (8 + 8 + 8 + 8 + 8 + 4) + pairs * 8 + vectors;
   const double perThread =
       (nbAll + 1.0) * 24 * 64 + (nbPop + 1.0) * (32 + 24 * 37) + (1 << 17);
-  return cells * (8 + 8) + std::max(cells * 8, pairs / 2 * 8) + vectors + perThread * workers;
+  const double window = (nbAll + 1.0) * std::min(nbPop + 1.0, 256.0) * 12;
+  return cells * (8 + 8) + std::max(cells * 8 + window, pairs / 2 * 8) + vectors + perThread * workers;
 }
 
 void EnsureRunFits(int32_t nbAll, int32_t nbPop, int workers, Engine engine) {

@@ -12,6 +12,7 @@
 //   in the last place (analysis/RunningSumReplay.cpp, with the argument),
 //   populations^2 work instead of populations^3.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,8 +29,9 @@ namespace {
 // Populations per side of a tile of the pair-identity matrix.
 constexpr int32_t kTileSide = 128;
 
+// A non-zero frequency and the place of its population in its tile.
 struct Present {
-  int32_t population;
+  uint32_t place;
   double frequency;
 };
 
@@ -51,7 +53,7 @@ class PresentByTile {
           offsets[a] = static_cast<uint32_t>(present.size());
           const double* frequency = data.Counts[a];
           for (int32_t p = first; p < last; ++p) {
-            if (frequency[p] != 0) present.push_back({p, frequency[p]});
+            if (frequency[p] != 0) present.push_back({static_cast<uint32_t>(p - first), frequency[p]});
           }
         }
         offsets[alleles_ + 1] = static_cast<uint32_t>(present.size());
@@ -117,11 +119,13 @@ PairIdentityTriangle PairIdentities(const AnalysisData& data) {
         const Present* columnBegin = present.Begin(columnTile, a);
         const Present* columnEnd = present.End(columnTile, a);
         for (const Present* q = rowBegin; q != rowEnd; ++q) {
-          double* sums = &identity[static_cast<std::size_t>(q->population - q0) * kTileSide];
-          for (const Present* r = columnBegin; r != columnEnd; ++r) {
-            if (r->population <= q->population) continue;
-            double& sum = sums[r->population - r0];
-            sum = static_cast<double>(Extended{q->frequency} * r->frequency + sum);
+          double* sums = &identity[std::size_t{q->place} * kTileSide];
+          const Extended frequency = q->frequency;
+          // In a tile on the diagonal both lists are the same, ascending:
+          // the populations after q follow it.
+          for (const Present* r = rowTile == columnTile ? q + 1 : columnBegin; r != columnEnd; ++r) {
+            double& sum = sums[r->place];
+            sum = static_cast<double>(frequency * r->frequency + sum);
           }
         }
       }
@@ -136,6 +140,58 @@ PairIdentityTriangle PairIdentities(const AnalysisData& data) {
 }
 
 }  // namespace
+
+// MeanFreq as SumMeanFrequencies adds it, eight alleles side by side (each
+// allele's sum has its own terms in population order), the alleles spread
+// over the threads, unchecked: when a sum overflows, the literal loop runs
+// again from the start and raises where it does.
+void FastSumMeanFrequencies(const AnalysisData& data, GeneDiversityWork& work) {
+  constexpr int64_t kSideBySide = 8;
+  const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
+  const Extended n = nbPop;
+  Rtens1& meanFreq = work.MeanFreq;
+  ParallelFor(1, int64_t{nbAll} + 1, 8 * kSideBySide, [&](int64_t begin, int64_t end) {
+    for (int64_t first = begin; first < end; first += kSideBySide) {
+      const int64_t width = std::min(kSideBySide, end - first);
+      std::array<double, kSideBySide> sums{};
+      for (int32_t p = 1; p <= nbPop; ++p) {
+        for (int64_t j = 0; j < width; ++j) {
+          sums[j] = static_cast<double>(Extended{data.Counts[first + j][p]} / n + sums[j]);
+        }
+      }
+      std::copy_n(sums.begin(), width, meanFreq.begin() + first);
+    }
+  });
+  if (!AllFinite(meanFreq.data(), meanFreq.size())) {
+    std::fill(meanFreq.begin(), meanFreq.end(), 0.0);
+    SumMeanFrequencies(data, work);
+  }
+}
+
+// HsWithout as SumHsWithout adds it: the term of q does not depend on p, so
+// it is formed once; the sums of a block of populations take each term in
+// turn, side by side, unchecked (when one overflows, the literal loop runs
+// again and raises where it does).
+void FastSumHsWithout(AnalysisData& data) {
+  const int32_t nbPop = data.NbPop;
+  const Extended n = nbPop;
+  std::vector<Extended> terms(static_cast<std::size_t>(nbPop) + 1);
+  for (int32_t q = 1; q <= nbPop; ++q) terms[q] = Extended{data.Hk[q]} / (n - 1);
+  ParallelFor(1, int64_t{nbPop} + 1, 64, [&](int64_t begin, int64_t end) {
+    std::vector<double> sums(static_cast<std::size_t>(end - begin), 0.0);
+    for (int32_t q = 1; q <= nbPop; ++q) {
+      const Extended term = terms[q];
+      for (int64_t p = begin; p < end; ++p) {
+        if (p != q) sums[p - begin] = static_cast<double>(term + sums[p - begin]);
+      }
+    }
+    std::copy(sums.begin(), sums.end(), data.HsWithout.begin() + begin);
+  });
+  if (!AllFinite(data.HsWithout.data(), data.HsWithout.size())) {
+    std::fill(data.HsWithout.begin(), data.HsWithout.end(), 0.0);
+    SumHsWithout(data);
+  }
+}
 
 void FastComputeGeneDiversity(AnalysisData& data) {
   const int32_t nbPop = data.NbPop;
@@ -171,9 +227,12 @@ void FastComputeGeneDiversity(AnalysisData& data) {
     return;
   }
   GeneDiversityWork work = CreateGeneDiversityWork(data, false);
-  SumFrequencies(data, work);
+  FastSumMeanFrequencies(data, work);
+  SumFrequencyDeviations(data, work);
   data.HtWithout = htWithout;
-  CompleteGeneDiversity(data, work);
+  SumDiversityWithin(data, work);
+  FastSumHsWithout(data);
+  CompleteDifferentiation(data, work);
 }
 
 }  // namespace vantrel

@@ -50,20 +50,25 @@ void FastComputePairDiversity(AnalysisData& data, const Rtens3& poolIdentitySums
     if (data.DHt[p] == 0) throw EOutOfRange("DHtkk");
   }
   // Each DHs[p] is its own sum: blocks of populations on separate threads,
-  // each summing into a local buffer; the lowest block's failure is the
-  // literal loop's first.
+  // the sums of a block side by side in a local buffer, each taking its
+  // terms in q order, unchecked: when one overflows, the literal stage runs
+  // and raises where it does.
   ParallelFor(1, int64_t{nbPop} + 1, 64, [&](int64_t begin, int64_t end) {
     std::vector<double> local(static_cast<std::size_t>(end - begin), 0.0);
-    for (int64_t p = begin; p < end; ++p) {
-      double sum = 0;
-      for (int32_t q = 1; q <= nbPop; ++q) {
-        if (q == p) continue;
-        sum = Store(((Extended{data.Hk[p]} + data.Hk[q]) / 2) / (n - 1) + sum);
+    for (int32_t q = 1; q <= nbPop; ++q) {
+      const double other = data.Hk[q];
+      for (int64_t p = begin; p < end; ++p) {
+        if (p == q) continue;
+        double& sum = local[static_cast<std::size_t>(p - begin)];
+        sum = static_cast<double>(((Extended{data.Hk[p]} + other) / 2) / (n - 1) + sum);
       }
-      local[static_cast<std::size_t>(p - begin)] = sum;
     }
     std::copy(local.begin(), local.end(), data.DHs.begin() + begin);
   });
+  if (!AllFinite(data.DHs.data() + 1, static_cast<std::size_t>(nbPop))) {
+    ComputePairDiversity(data);  // raises where a sum overflows
+    return;
+  }
   for (int32_t p = 1; p <= nbPop; ++p) {
     data.DGst[p] = Store(1 - Extended{data.DHs[p]} / data.DHt[p]);
   }

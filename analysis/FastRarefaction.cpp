@@ -31,8 +31,6 @@ constexpr int64_t kSamplesPerScan = 64;
 // their expected counts take many values, so few are kept at once.
 constexpr int32_t kPoolsPerWindow = 256;
 
-constexpr double kNotKept = std::numeric_limits<double>::quiet_NaN();
-
 // Whether every divisor size - k (k < n) and the size itself are non-zero:
 // size - k is 0 only when size is a whole number k with 1 <= k < n, and size
 // itself may be 0; such samples (which only negative or zero counts give)
@@ -89,15 +87,57 @@ void Products(double size, const double* taken, std::size_t count, int32_t n, do
   }
 }
 
-// The products of one sample size: the distinct values taken, ascending, and
-// their products; those kept from earlier runs are in `kept` instead.
+// Distinct values and their places, in a table open by address, keyed by
+// the bits of a double: the values put here are finite and not zero, so
+// equal values have equal bits and no key is the bits of +0.
+class ValuePlaces {
+ public:
+  // Empties the table, for up to `count` values.
+  void Reset(std::size_t count) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * count) ++bits;
+    shift_ = 64 - bits;
+    keys_.assign(std::size_t{1} << bits, kEmpty);
+    places_.resize(keys_.size());
+  }
+  // The place of a value; one not in the table yet is put at `next`.
+  uint32_t PlaceOf(double value, uint32_t next) {
+    const uint64_t key = std::bit_cast<uint64_t>(value);
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+      if (keys_[slot] == key) return places_[slot];
+      if (keys_[slot] == kEmpty) {
+        keys_[slot] = key;
+        return places_[slot] = next;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = 0;
+  std::size_t SlotOf(uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  int shift_ = 60;
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> places_;
+};
+
+// The products of one sample size: the values taken that its samples
+// join (each sample its distinct ones), made distinct, and their products;
+// those kept from earlier runs are in `kept` instead.
 struct SizeGroup {
   double size = 0;
   std::vector<int32_t> samples;
   std::vector<double> taken;
+  // [j]: the place in `taken`, made distinct, of the j-th value joined;
+  // empty when one sample joined them (they are distinct already).
+  std::vector<uint32_t> placeOfJoined;
   std::vector<double> product;
   KeptProducts::Row* kept = nullptr;
 };
+
+// No place: a value that goes to no product of its group.
+constexpr uint32_t kNoPlace = std::numeric_limits<uint32_t>::max();
 
 // Samples firstSample .. lastSample grouped by their size, bit for bit; a
 // sample whose size the checked loop must take (not finite, a divisor of
@@ -126,14 +166,24 @@ SizeGroups GroupBySize(int32_t firstSample, int32_t lastSample, int32_t n, const
   return grouped;
 }
 
-// Each group's values taken made distinct and ascending, and their
-// products, in pieces spread over the threads; then kept.
+// Each group's values taken made distinct (those of one sample are), and
+// their products, in pieces spread over the threads; then kept.
 void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
   ParallelFor(0, static_cast<int64_t>(groups.size()), 1, [&](int64_t begin, int64_t end) {
+    ValuePlaces places;
     for (int64_t g = begin; g < end; ++g) {
       SizeGroup& group = groups[g];
-      if (group.samples.size() > 1) std::sort(group.taken.begin(), group.taken.end());
-      group.taken.erase(std::unique(group.taken.begin(), group.taken.end()), group.taken.end());
+      if (group.samples.size() > 1) {
+        std::vector<double> distinct;
+        places.Reset(group.taken.size());
+        group.placeOfJoined.resize(group.taken.size());
+        for (std::size_t j = 0; j < group.taken.size(); ++j) {
+          const uint32_t next = static_cast<uint32_t>(distinct.size());
+          group.placeOfJoined[j] = places.PlaceOf(group.taken[j], next);
+          if (group.placeOfJoined[j] == next) distinct.push_back(group.taken[j]);
+        }
+        group.taken = std::move(distinct);
+      }
       group.product.resize(group.taken.size());
     }
   });
@@ -158,30 +208,46 @@ void ComputeGroupProducts(std::vector<SizeGroup>& groups, int32_t n) {
 }
 
 // The absence probabilities of one sample of this size from its group's
-// products (no group: the checked loop). A product that overflowed and a
-// value that is not finite take the checked loop, which raises where the
-// literal loop does.
-void SampleAbsences(const SizeGroup* group, double size, const double* taken, int32_t n,
-                    const RarefactionTags& tags, std::vector<double>& absent) {
+// products (no group: the checked loop): place[i] is the place among the
+// values the sample joined to its group of a value that goes to a product,
+// and those values begin at joinedAt among all that the group joined. A
+// product that overflowed and a value that is not finite take the checked
+// loop, which raises where the literal loop does.
+void SampleAbsences(const SizeGroup* group, double size, const double* taken, const uint32_t* place,
+                    uint32_t joinedAt, int32_t n, const RarefactionTags& tags, std::size_t count, double* absent) {
   // What no gene taken (0 or -0, the most common value) gives, found once:
   // size - 0 is size itself.
   const double noneTaken = group != nullptr && Extended(n) > Extended{size} ? 0 : 1;
-  for (std::size_t i = 0; i < absent.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const double value = taken[i];
     if (group == nullptr || !std::isfinite(value)) {
       absent[i] = AbsenceProbability(size, value, n, tags);
+    } else if (place[i] != kNoPlace) {
+      const uint32_t joined = joinedAt + place[i];
+      const double product = group->product[group->placeOfJoined.empty() ? joined : group->placeOfJoined[joined]];
+      absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
     } else if (value == 0) {
       absent[i] = noneTaken;
     } else if (Extended(n) > Extended{size} - value) {
       absent[i] = 0;  // fewer than n genes carry other alleles
-    } else if (const double kept = group->kept ? group->kept->Find(value) : kNotKept; !std::isnan(kept)) {
-      absent[i] = kept;
     } else {
-      const auto place = std::lower_bound(group->taken.begin(), group->taken.end(), value);
-      const double product = group->product[static_cast<std::size_t>(place - group->taken.begin())];
-      absent[i] = std::isfinite(product) ? product : AbsenceProbability(size, value, n, tags);
+      absent[i] = group->kept->Find(value);  // what goes to a product and has no place is kept
     }
   }
+}
+
+// For each sample p0 <= p < p1, sums[p - p0] = step(sums[p - p0], value)
+// rounded to double, for its values absent[(p - p0) * width + i] in order
+// of i: each sample's own sum, the samples side by side.
+template <typename Step>
+void SumSideBySide(int32_t p0, int32_t p1, std::size_t width, const double* absent, double* sums, const Step& step) {
+  const std::size_t samples = static_cast<std::size_t>(p1 - p0);
+  std::array<double, kSamplesPerBlock> local{};
+  std::copy_n(sums, samples, local.begin());
+  for (std::size_t i = 0; i < width; ++i) {
+    for (std::size_t s = 0; s < samples; ++s) local[s] = static_cast<double>(step(local[s], absent[s * width + i]));
+  }
+  std::copy_n(local.begin(), samples, sums);
 }
 
 // Where a stage's products are kept between runs, and under which kind.
@@ -193,8 +259,9 @@ struct Kept {
 // Absence probabilities of samples 1 .. count: for each sample p,
 // absent[a] = AbsenceProbability(sizeOf(p), taken[a], n, tags) where
 // takenOf(p0, p1, taken) fills taken[(p - p0) * alleles + a - 1] for the
-// samples p0 <= p < p1; store(p, absent) receives
-// them. Raises what the literal loop (samples ascending, alleles ascending)
+// samples p0 <= p < p1; store(p0, p1, absent) receives those of the
+// samples p0 <= p < p1 at absent[(p - p0) * alleles + a - 1], a few
+// samples at a time. Raises what the literal loop (samples ascending, alleles ascending)
 // raises first. Each distinct (size, taken) of the stage is computed once:
 // samples are grouped by size, each group's distinct values run side by
 // side, and every sample then takes its values from its group.
@@ -221,11 +288,15 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
   const std::vector<int32_t>& groupOf = grouped.groupOf;
   // The distinct finite values that go to a product and are not kept, per
   // size. Samples are read a block at a time, allele after allele, each
-  // sample's values reduced to its distinct ones (ascending) before they
-  // join its group.
+  // sample's values reduced to its distinct ones before they join its
+  // group, and each value's place among them noted.
+  const std::size_t samples = static_cast<std::size_t>(count - firstSample + 1);
+  std::vector<uint32_t> places(width * samples);  // [(p - firstSample) * width + i]
+  std::vector<uint32_t> joinedAt(samples);
   std::mutex joining;
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerScan, [&](int64_t begin, int64_t end) {
     std::vector<double> local;
+    ValuePlaces seen;
     if (keepTaken) {
       takenOf(static_cast<int32_t>(begin), static_cast<int32_t>(end),
               &windowTaken[width * static_cast<std::size_t>(begin - firstSample)]);
@@ -236,19 +307,23 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
       const int32_t g = groupOf[p];
       if (g < 0) continue;
       const double* values = &taken[width * static_cast<std::size_t>(p - begin)];
+      uint32_t* place = &places[width * static_cast<std::size_t>(p - firstSample)];
       found.clear();
+      seen.Reset(width);
       const KeptProducts::Row* row = groups[g].kept;
       for (std::size_t i = 0; i < width; ++i) {
+        place[i] = kNoPlace;
         // A value of 0 is never in a product: tested first, as it is cheap.
         if (values[i] != 0 && std::isfinite(values[i]) && InProduct(groups[g].size, values[i], n) &&
             (row == nullptr || std::isnan(row->Find(values[i])))) {
-          found.push_back(values[i]);
+          const uint32_t next = static_cast<uint32_t>(found.size());
+          place[i] = seen.PlaceOf(values[i], next);
+          if (place[i] == next) found.push_back(values[i]);
         }
       }
-      std::sort(found.begin(), found.end());
-      found.erase(std::unique(found.begin(), found.end()), found.end());
       const std::lock_guard<std::mutex> lock(joining);
       std::vector<double>& joined = groups[g].taken;
+      joinedAt[p - firstSample] = static_cast<uint32_t>(joined.size());
       joined.insert(joined.end(), found.begin(), found.end());
     }
   });
@@ -257,13 +332,15 @@ void RarefySampleWindow(int32_t firstSample, int32_t lastSample, int32_t alleles
   // finite and a sample with a zero divisor take the checked loop, which
   // raises where the literal loop does.
   ParallelFor(firstSample, int64_t{count} + 1, kSamplesPerBlock, [&](int64_t begin, int64_t end) {
-    std::vector<double> local, absent(width);
+    std::vector<double> local, absent(width * static_cast<std::size_t>(end - begin));
     const double* block = takenOfBlock(begin, end, local);
     for (int64_t p = begin; p < end; ++p) {
-      const double* taken = &block[width * static_cast<std::size_t>(p - begin)];
-      SampleAbsences(groupOf[p] < 0 ? nullptr : &groups[groupOf[p]], grouped.sizes[p], taken, n, tags, absent);
-      store(static_cast<int32_t>(p), absent);
+      const std::size_t offset = width * static_cast<std::size_t>(p - begin);
+      const std::size_t sample = static_cast<std::size_t>(p - firstSample);
+      SampleAbsences(groupOf[p] < 0 ? nullptr : &groups[groupOf[p]], grouped.sizes[p], &block[offset],
+                     &places[width * sample], joinedAt[sample], n, tags, width, &absent[offset]);
     }
+    store(static_cast<int32_t>(begin), static_cast<int32_t>(end), absent.data());
   });
 }
 
@@ -292,15 +369,18 @@ void FastRarefyPopulations(AnalysisData& data) {
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = data.Counts[a][p];
         }
       },
-      [&](int32_t p, const std::vector<double>& absent) {
+      [&](int32_t p0, int32_t p1, const double* absent) {
+        const std::size_t width = static_cast<std::size_t>(nbAll);
         if (keepAbsent) {
-          for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[a - 1];
+          for (int32_t p = p0; p < p1; ++p) {
+            for (int32_t a = 1; a <= nbAll; ++a) data.AbsentProb[a][p] = absent[(p - p0) * width + a - 1];
+          }
           return;
         }
-        // SumPopulationRichness's sum for p, in its order, unchecked.
-        double richness = data.Pb[p];
-        for (double value : absent) richness = static_cast<double>((1 - Extended{value}) + richness);
-        data.Pb[p] = richness;
+        // SumPopulationRichness's sum for each p, in its order, unchecked,
+        // the samples side by side.
+        SumSideBySide(p0, p1, width, absent, &data.Pb[p0],
+                      [](double richness, double value) { return (1 - Extended{value}) + richness; });
       });
   if (keepAbsent) {
     SumPopulationRichness(data);
@@ -392,17 +472,18 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
   // Every expected count is rounded, allele by allele, before any product
   // starts; a count beyond 32 bits raises there. The bound spares that pass
   // when no product of a mean and a size can leave the range.
-  Extended largestMean = 0, largestSize = 0;
+  // The largest magnitudes are doubles, found in double (the means are
+  // finite by now), and exact in the extended type.
+  double largestMean = 0, largestSize = 0;
   for (int32_t a = 1; a <= nbAll; ++a) {
-    for (int32_t p = 1; p <= nbPop; ++p)
-      largestMean = std::max<Extended>(largestMean, std::fabs(meanFreqWithout[a][p]));
+    const double* mean = meanFreqWithout[a];
+    for (int32_t p = 1; p <= nbPop; ++p) largestMean = std::max(largestMean, std::fabs(mean[p]));
   }
-  for (int32_t p = 1; p <= nbPop; ++p)
-    largestSize = std::max<Extended>(largestSize, std::fabs(tot2[p]));
+  for (int32_t p = 1; p <= nbPop; ++p) largestSize = std::max(largestSize, std::fabs(tot2[p]));
   auto expectedCount = [&](int64_t a, int64_t p) {
     return RoundToInt32(Extended{meanFreqWithout[a][p]} * tot2[p], "AlleleTotalWithout");
   };
-  if (!(largestMean * largestSize < 2147483647.0L)) {
+  if (!(Extended{largestMean} * largestSize < 2147483647.0L)) {
     ParallelFor(1, int64_t{nbAll} + 1, 64, [&](int64_t begin, int64_t end) {
       for (int64_t a = begin; a < end; ++a) {
         for (int64_t p = 1; p <= nbPop; ++p) expectedCount(a, p);
@@ -419,10 +500,9 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
           for (int32_t p = p0; p < p1; ++p) taken[(p - p0) * std::size_t(nbAll) + a - 1] = expectedCount(a, p);
         }
       },
-      [&](int32_t p, const std::vector<double>& absent) {
-        double richness = 0;
-        for (double value : absent) richness = static_cast<double>((Extended{richness} + 1) - value);
-        pbtWithout[p] = richness;
+      [&](int32_t p0, int32_t p1, const double* absent) {
+        SumSideBySide(p0, p1, static_cast<std::size_t>(nbAll), absent, &pbtWithout[p0],
+                      [](double richness, double value) { return (Extended{richness} + 1) - value; });
       });
   if (!AllFinite(pbtWithout.data(), pbtWithout.size())) {
     RarefyWithoutPopulation(data);  // raises where a richness overflows

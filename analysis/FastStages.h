@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/AnalysisData.h"
+#include "analysis/Stages.h"
 
 namespace vantrel {
 
@@ -57,6 +58,10 @@ void FastRarefyWithoutPopulation(AnalysisData& data, const Rtens4& meanFreqWitho
 
 // As ComputeGeneDiversity, without returning the work data.
 void FastComputeGeneDiversity(AnalysisData& data);
+// Its parts that sum in populations^2 or alleles x populations steps: as
+// SumMeanFrequencies and SumHsWithout (the sums side by side).
+void FastSumMeanFrequencies(const AnalysisData& data, GeneDiversityWork& work);
+void FastSumHsWithout(AnalysisData& data);
 
 // For each p, the sum over the alleles of Counts[a][p] * meanFreqWithout[a][p]
 // (frequencies by then), as ComputePairDiversityFrom adds it, unchecked.

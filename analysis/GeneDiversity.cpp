@@ -12,17 +12,27 @@ GeneDiversityWork CreateGeneDiversityWork(const AnalysisData& data, bool withPai
 }
 
 void SumFrequencies(AnalysisData& data, GeneDiversityWork& work) {
+  SumMeanFrequencies(data, work);
+  SumFrequencyDeviations(data, work);
+}
+
+void SumMeanFrequencies(const AnalysisData& data, GeneDiversityWork& work) {
   const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
   const Extended n = nbPop;
   Rtens1& meanFreq = work.MeanFreq;
-  Rtens3& sumSqDev = work.SumSqDev;
-  for (int32_t p = 1; p <= nbPop; ++p) data.HsWithout[p] = data.HtWithout[p] = 0;
-
   for (int32_t a = 1; a <= nbAll; ++a) {
     for (int32_t p = 1; p <= nbPop; ++p) {
       meanFreq[a] = Store(Extended{data.Counts[a][p]} / n + meanFreq[a]);
     }
   }
+}
+
+void SumFrequencyDeviations(AnalysisData& data, GeneDiversityWork& work) {
+  const int32_t nbAll = data.NbAll, nbPop = data.NbPop;
+  const Extended n = nbPop;
+  const Rtens1& meanFreq = work.MeanFreq;
+  Rtens3& sumSqDev = work.SumSqDev;
+  for (int32_t p = 1; p <= nbPop; ++p) data.HsWithout[p] = data.HtWithout[p] = 0;
   for (int32_t a = 1; a <= nbAll; ++a) {
     for (int32_t p = 1; p <= nbPop; ++p) {
       const Extended frequency = data.Counts[a][p];
@@ -42,6 +52,12 @@ void SumFrequencies(AnalysisData& data, GeneDiversityWork& work) {
 }
 
 void CompleteGeneDiversity(AnalysisData& data, const GeneDiversityWork& work) {
+  SumDiversityWithin(data, work);
+  SumHsWithout(data);
+  CompleteDifferentiation(data, work);
+}
+
+void SumDiversityWithin(AnalysisData& data, const GeneDiversityWork& work) {
   const int32_t nbPop = data.NbPop;
   const Extended n = nbPop;
   for (int32_t p = 1; p <= nbPop; ++p) {
@@ -50,12 +66,22 @@ void CompleteGeneDiversity(AnalysisData& data, const GeneDiversityWork& work) {
     data.hS = Store(Extended{data.Hk[p]} / n + data.hS);
     data.hT = Store(Extended{data.hT} + work.SumSqDev[p]);
   }
+}
+
+void SumHsWithout(AnalysisData& data) {
+  const int32_t nbPop = data.NbPop;
+  const Extended n = nbPop;
   for (int32_t p = 1; p <= nbPop; ++p) {
     for (int32_t q = 1; q <= nbPop; ++q) {
       if (q == p) continue;
       data.HsWithout[p] = Store(Extended{data.Hk[q]} / (n - 1) + data.HsWithout[p]);
     }
   }
+}
+
+void CompleteDifferentiation(AnalysisData& data, const GeneDiversityWork& work) {
+  const int32_t nbPop = data.NbPop;
+  const Extended n = nbPop;
   const int64_t orderedPairs = (int64_t{nbPop} - 1) * nbPop;
   data.hT = Store((1 - Extended{work.SumMeanFreq2}) + Extended{data.hT} / orderedPairs);
   data.Gst = Store(1 - Divide(data.hS, data.hT));

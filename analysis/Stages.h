@@ -71,6 +71,14 @@ GeneDiversityWork ComputeGeneDiversity(AnalysisData& data);
 GeneDiversityWork CreateGeneDiversityWork(const AnalysisData& data, bool withPairIdentity);
 void SumFrequencies(AnalysisData& data, GeneDiversityWork& work);
 void CompleteGeneDiversity(AnalysisData& data, const GeneDiversityWork& work);
+// SumFrequencies in its two parts: MeanFreq; then the rest, from MeanFreq.
+void SumMeanFrequencies(const AnalysisData& data, GeneDiversityWork& work);
+void SumFrequencyDeviations(AnalysisData& data, GeneDiversityWork& work);
+// CompleteGeneDiversity in its three parts: Hk, hS and the first part of hT;
+// HsWithout, from Hk; the rest, from both.
+void SumDiversityWithin(AnalysisData& data, const GeneDiversityWork& work);
+void SumHsWithout(AnalysisData& data);
+void CompleteDifferentiation(AnalysisData& data, const GeneDiversityWork& work);
 
 // Each population against the pool of the others.
 void ComputePairDiversity(AnalysisData& data);  // DHs, DHt, DGst; "DHtkk"

@@ -4,7 +4,9 @@
 // engine is left out on XL, where a single run takes tens of minutes. Filter
 // with --benchmark_filter, e.g. '/L/' for one shape, 'Run' for whole runs or
 // '^(Run/L/Fast|Curve/L)' for the curve beside the run. Stages and runs
-// give the processor time of every thread beside the wall time.
+// give the processor time of every thread beside the wall time. Reading
+// (Read/*/File), the stages and writing the report (Report/*) are the parts
+// of a whole run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -82,6 +84,19 @@ void TimeRun(benchmark::State& state, std::string shape, Engine engine) {
   }
 }
 
+// Writing the report of a table's results alone.
+void TimeReport(benchmark::State& state, std::string shape) {
+  const vantrel::Results results = vantrel::RunAnalysis(Table(shape));
+  const std::string output =
+      (std::filesystem::temp_directory_path() / ("vantrel-bench-" + shape + "-alone.report")).string();
+  for (auto _ : state) {
+    vantrel::WriteReport(results, output);
+    state.PauseTiming();
+    std::filesystem::remove(output);
+    state.ResumeTiming();
+  }
+}
+
 // The rarefaction curve of a table, beside the whole run.
 void TimeCurve(benchmark::State& state, std::string shape) {
   const vantrel::InputTable& table = Table(shape);
@@ -141,6 +156,10 @@ void Register(const std::string& shape) {
     run->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     if (large) run->Iterations(1);
   }
+  auto* report = benchmark::RegisterBenchmark(("Report/" + shape).c_str(),
+                                              [=](benchmark::State& state) { TimeReport(state, shape); });
+  report->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+  if (large) report->Iterations(1);
   auto* curve = benchmark::RegisterBenchmark(("Curve/" + shape).c_str(),
                                              [=](benchmark::State& state) { TimeCurve(state, shape); });
   curve->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,7 +17,9 @@ for a path of each program's own beside its report (for example
 --options "--table {out}.json --bootstrap 1000"); every file so named is
 compared too, with the report's own name (among the arguments that the
 files record) and a PDF's creation date left out. The processor time
-(user + system) of the best run is given beside its wall time.
+(user + system) of the best run is given beside its wall time. --also
+LABEL=PROGRAM (as often as needed) runs more programs in the same
+alternation (old, each of them, new), each compared with new like old.
 """
 import argparse
 import math
@@ -112,7 +114,12 @@ def main():
     parser.add_argument("--limit", type=float, default=900, help="seconds before a run is stopped")
     parser.add_argument("--folder", default="/tmp/vantrel-side-by-side")
     parser.add_argument("--options", default="", help="more arguments of both programs; {out}: see above")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=PROGRAM",
+                        help="another program run like the old one, named LABEL in the table")
     options = parser.parse_args()
+    others = [("old", options.old, "Old main")] + [
+        (f"also{i}", *reversed(entry.split("=", 1))) for i, entry in enumerate(options.also)]
+    programs = others + [("new", options.new, "New")]
     extra = shlex.split(options.options)
     os.makedirs(options.folder, exist_ok=True)
 
@@ -123,13 +130,13 @@ def main():
         populations, alleles = dimensions(shape)
         large = populations * populations * alleles > 3000 * 3000 * 2000
         old_runs = options.old_runs if (large and options.old_runs is not None) else options.runs
-        best = {"old": (None, None, None), "new": (None, None, None)}
-        stopped = {"old": False, "new": False}
+        best = {name: (None, None, None) for name, _, _ in programs}
+        stopped = {name: False for name in best}
         outputs = {name: os.path.join(options.folder, f"report-{shape}-{name}.txt")
                    for name in best}
         for i in range(max(options.runs, old_runs)):
-            for name, program in (("old", options.old), ("new", options.new)):
-                if stopped[name] or (name == "old" and i >= old_runs) or (name == "new" and i >= options.runs):
+            for name, program, _ in programs:
+                if stopped[name] or (name != "new" and i >= old_runs) or (name == "new" and i >= options.runs):
                     continue
                 wall, peak, status, processor = run_once(program, table, outputs[name], options.limit, extra)
                 if wall is None:
@@ -140,37 +147,56 @@ def main():
                       f"exit {status}  (load {load()})", flush=True)
                 if best[name][0] is None or wall < best[name][0]:
                     best[name] = (wall, peak if best[name][1] is None else max(peak, best[name][1]), processor)
-        same = None
-        if not stopped["old"] and not stopped["new"]:
-            same = True
-            for old_file, new_file in zip([outputs["old"], *beside_files(outputs["old"], extra)],
+        same = {}
+        for name, _, _ in others:
+            same[name] = None
+            if stopped[name] or stopped["new"]:
+                continue
+            same[name] = True
+            for old_file, new_file in zip([outputs[name], *beside_files(outputs[name], extra)],
                                           [outputs["new"], *beside_files(outputs["new"], extra)]):
                 with open(old_file, "rb") as a, open(new_file, "rb") as b:
-                    same = same and (comparable(a.read(), outputs["old"]) ==
-                                     comparable(b.read(), outputs["new"]))
+                    same[name] = same[name] and (comparable(a.read(), outputs[name]) ==
+                                                 comparable(b.read(), outputs["new"]))
         rows.append((shape, populations, alleles, best, stopped, same))
 
     def seconds(value, was_stopped):
         return f"> {options.limit:.0f} s" if was_stopped else (f"{value:.2f} s" if value else "-")
 
     print(f"\nload average at end: {load()}")
-    print("\n| Shape | Populations x alleles | Old main | New | Old / new | Old processor | New processor | "
-          "Old / new processor | Old peak | New peak | Outputs |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    # Without --also, the columns of one old program; with it, a group of
+    # columns per program compared with new.
+    labels = [label for _, _, label in others]
+    walls = " | ".join(labels + ["New"])
+    ratios = " | ".join(f"{label} / new" for label in labels)
+    processors = " | ".join(f"{label} processor" for label in labels) + " | New processor"
+    processor_ratios = " | ".join(f"{label} / new processor" for label in labels)
+    peaks = " | ".join(f"{label} peak" for label in labels) + " | New peak"
+    if not options.also:
+        walls, ratios, processors, processor_ratios, peaks = (
+            "Old main | New", "Old / new", "Old processor | New processor", "Old / new processor",
+            "Old peak | New peak")
+    header = f"| Shape | Populations x alleles | {walls} | {ratios} | {processors} | {processor_ratios} | {peaks} | Outputs |"
+    print("\n" + header)
+    print("|---" * (header.count("|") - 1) + "|")
+    peak = lambda value: f"{value:.0f} MiB" if value else "-"
     for shape, populations, alleles, best, stopped, same in rows:
-        old, new = best["old"], best["new"]
-        if old[0] and new[0]:
-            ratio = f"{old[0] / new[0]:.1f}"
-        elif stopped["old"] and new[0]:
-            ratio = f"> {options.limit / new[0]:.0f}"
-        else:
-            ratio = "-"
-        peak = lambda value: f"{value:.0f} MiB" if value else "-"
-        verdict = {True: "identical", False: "DIFFERENT", None: "-"}[same]
-        processor_ratio = f"{old[2] / new[2]:.1f}" if old[2] and new[2] else "-"
-        print(f"| {shape} | {populations} x {alleles} | {seconds(old[0], stopped['old'])} | "
-              f"{seconds(new[0], stopped['new'])} | {ratio} | {seconds(old[2], False)} | "
-              f"{seconds(new[2], False)} | {processor_ratio} | {peak(old[1])} | {peak(new[1])} | {verdict} |")
+        new = best["new"]
+        cells = [shape, f"{populations} x {alleles}"]
+        cells += [seconds(best[name][0], stopped[name]) for name, _, _ in programs]
+        for name, _, _ in others:
+            if best[name][0] and new[0]:
+                cells.append(f"{best[name][0] / new[0]:.1f}")
+            elif stopped[name] and new[0]:
+                cells.append(f"> {options.limit / new[0]:.0f}")
+            else:
+                cells.append("-")
+        cells += [seconds(best[name][2], False) for name, _, _ in programs]
+        cells += [f"{best[name][2] / new[2]:.1f}" if best[name][2] and new[2] else "-" for name, _, _ in others]
+        cells += [peak(best[name][1]) for name, _, _ in programs]
+        verdicts = {True: "identical", False: "DIFFERENT", None: "-"}
+        cells.append(", ".join(verdicts[same[name]] for name, _, _ in others))
+        print("| " + " | ".join(cells) + " |")
 
     # Growth with populations: between every two shapes with the same alleles.
     print("\nGrowth exponents with populations (same alleles): time ~ populations^e")
@@ -178,18 +204,18 @@ def main():
         for shape_b, pop_b, all_b, best_b, _, _ in rows[i + 1:]:
             if all_a != all_b or pop_a == pop_b:
                 continue
-            for name in ("old", "new"):
+            for name, _, label in programs:
                 if best_a[name][0] and best_b[name][0]:
                     e = math.log(best_b[name][0] / best_a[name][0]) / math.log(pop_b / pop_a)
-                    print(f"  {name}: {shape_a} -> {shape_b}: e = {e:.2f}")
+                    print(f"  {label}: {shape_a} -> {shape_b}: e = {e:.2f}")
     print("Growth with the size populations^2 x alleles (the pair work), between consecutive shapes:")
     for (shape_a, pop_a, all_a, best_a, _, _), (shape_b, pop_b, all_b, best_b, _, _) in zip(rows, rows[1:]):
         work = math.log((pop_b * pop_b * all_b) / (pop_a * pop_a * all_a))
-        for name in ("old", "new"):
+        for name, _, label in programs:
             if best_a[name][0] and best_b[name][0] and work != 0:
                 e = math.log(best_b[name][0] / best_a[name][0]) / work
-                print(f"  {name}: {shape_a} -> {shape_b}: e = {e:.2f}")
-    return 0 if all(row[5] is not False for row in rows) else 1
+                print(f"  {label}: {shape_a} -> {shape_b}: e = {e:.2f}")
+    return 0 if all(False not in row[5].values() for row in rows) else 1
 
 
 if __name__ == "__main__":

@@ -423,6 +423,77 @@ TEST_F(FastPaths, StagesOnHugeFrequenciesFailAsTheLiteralOnes) {
   }
 }
 
+TEST_F(FastPaths, SumsSideBySideAreTheLiteralOnes) {
+  // The mean frequencies, the sums of Hk without p and the pair stage's DHs,
+  // side by side, against their literal loops: random values of both signs (zeros among them) over
+  // more than one block of work, at 1 to 3 threads; and values at the top of
+  // the double range, where the roundings of a sum may carry it past the
+  // largest double, so that the literal failure must be raised.
+  const double top = std::numeric_limits<double>::max();
+  const struct {
+    int32_t nbPop, nbAll;
+    double scale;  // 0: random counts and Hk as they come
+  } cases[] = {{3, 1, 0}, {9, 17, 0}, {70, 65, 0}, {130, 9, 0}, {3, 2, top}, {4, 9, top}, {7, 3, top}, {12, 5, top},
+               {13, 4, top}, {33, 2, top}, {64, 70, top}, {65, 3, top}, {100, 1, top}, {131, 9, top}};
+  std::mt19937 random(41);
+  std::map<std::string, int> outcomes;
+  for (int threads : {1, 2, 3}) {
+    SetWorkerThreads(threads);
+    for (const auto& [nbPop, nbAll, scale] : cases) {
+      AnalysisData data = RandomTable(random, nbPop, nbAll);
+      data.CreateResultArrays();
+      AnalysisData pairs = data;  // the counts as drawn, Hk as below
+      std::uniform_real_distribution<double> near(1 - 1e-15, 1.0);
+      for (int32_t p = 1; p <= nbPop; ++p) {
+        data.Hk[p] = scale != 0 ? scale : data.Counts[1][p] / 7;
+        for (int32_t a = 1; a <= nbAll; ++a) {
+          if (scale != 0) data.Counts[a][p] = scale * near(random);
+        }
+      }
+      pairs.Hk = data.Hk;
+      const std::string what = std::to_string(nbPop) + " x " + std::to_string(nbAll) + " at " +
+                               std::to_string(scale) + ", " + std::to_string(threads) + " threads";
+      GeneDiversityWork literalWork = CreateGeneDiversityWork(data, false);
+      GeneDiversityWork fastWork = CreateGeneDiversityWork(data, false);
+      const std::string means = StageOutcome(data, [&](AnalysisData& d) { SumMeanFrequencies(d, literalWork); });
+      EXPECT_EQ(means, StageOutcome(data, [&](AnalysisData& d) { FastSumMeanFrequencies(d, fastWork); })) << what;
+      if (means == "ok") {
+        EXPECT_TRUE(SameBits(literalWork.MeanFreq, fastWork.MeanFreq)) << what;
+      }
+      AnalysisData literal = data, fast = data;
+      const std::string sums = StageOutcome(data, SumHsWithout);
+      EXPECT_EQ(sums, StageOutcome(data, FastSumHsWithout)) << what;
+      if (sums == "ok") {
+        SumHsWithout(literal);
+        FastSumHsWithout(fast);
+        EXPECT_TRUE(SameBits(literal.HsWithout, fast.HsWithout)) << what;
+      }
+      const std::string pair = StageOutcome(pairs, ComputePairDiversity);
+      EXPECT_EQ(pair, StageOutcome(pairs, [](AnalysisData& d) {
+                  FastComputePairDiversity(d, FastPoolIdentitySums(d, FastMeanFrequencyWithout(d)));
+                })) << what;
+      if (pair == "ok") {
+        AnalysisData literalPairs = pairs, fastPairs = pairs;
+        ComputePairDiversity(literalPairs);
+        FastComputePairDiversity(fastPairs, FastPoolIdentitySums(fastPairs, FastMeanFrequencyWithout(fastPairs)));
+        EXPECT_TRUE(SameBits(literalPairs.DHs, fastPairs.DHs)) << what;
+        EXPECT_TRUE(SameBits(literalPairs.DGst, fastPairs.DGst)) << what;
+      }
+      ++outcomes["means " + means];
+      ++outcomes["Hs without " + sums];
+      ++outcomes["pairs " + pair];
+    }
+  }
+  for (const char* kind : {"means ok", "Hs without ok", "pairs ok"}) EXPECT_GT(outcomes[kind], 0) << kind;
+  for (const char* sum : {"means ", "Hs without ", "pairs "}) {
+    int overflows = 0;
+    for (const auto& [outcome, count] : outcomes) {
+      if (outcome.starts_with(sum) && outcome.find("overflow") != std::string::npos) overflows += count;
+    }
+    EXPECT_GT(overflows, 0) << sum << "never went past the largest double";
+  }
+}
+
 // Searches seeded random tables of one family until one fails with the
 // message; every table met on the way is compared too.
 template <typename MakeTable>
