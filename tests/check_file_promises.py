@@ -10,7 +10,9 @@ vantrel-batch (through a runner such as wine) at once and killed part-way.
               run (or --recover) puts it back from the journal;
   new files   a run killed while its table file waits under a temporary
               name: the table file is as it was; the next run writes it whole;
-  names       an input, a report and a table file with non-ASCII names.
+  names       an input, a report and a table file with non-ASCII names;
+  Ctrl-C      SIGINT (under wine: the console's Ctrl-C) during a long
+              bootstrap: the run stops, nothing written.
 
 Usage: check_file_promises.py [--runner CMD] BATCH INPUT
 Prints one line per check and a last line "N passed, N failed"; exit status 1
@@ -90,6 +92,15 @@ def check(name, ok, detail=""):
         print(f"{name}: FAILED {detail}")
 
 
+def stopped_state(pid):
+    """The process's state letter from /proc ("T" once stopped)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, IndexError):
+        return ""
+
+
 def stop_when(seen, process, limit=30):
     """Stops the process the moment seen() holds; True when it was stopped
     with seen() still holding, False when the run ended first."""
@@ -97,6 +108,9 @@ def stop_when(seen, process, limit=30):
     while process.poll() is None and time.monotonic() < deadline:
         if seen():
             os.kill(process.pid, signal.SIGSTOP)
+            # The signal arrives on its own time: a call under way finishes first.
+            while process.poll() is None and stopped_state(process.pid) not in ("T", "t"):
+                time.sleep(0.0001)
             if seen():
                 return True
             os.kill(process.pid, signal.SIGCONT)
@@ -220,6 +234,20 @@ status, err = run(named["input"], named["report"], "--table", named["table"])
 check("non-ASCII names",
       status == 0 and read(named["report"]) == report and named["input"].encode() in (read(named["table"]) or b""),
       f"exit status {status}: {err.strip()}; files: {sorted(os.listdir(work))}")
+
+# --- Ctrl-C ----------------------------------------------------------------------
+write("stopped.txt", PRIOR)
+remove("stopped.json")
+with tempfile.TemporaryFile() as said:
+    process = start("--bootstrap", "1000000", source, "stopped.txt", "--table", "stopped.json", out=said)
+    time.sleep(3)
+    os.kill(process.pid, signal.SIGINT)
+    status = process.wait()
+    said.seek(0)
+    message = said.read().decode(errors="replace")
+check("Ctrl-C during the bootstrap",
+      status == 130 and "Interrupted" in message and read("stopped.txt") == PRIOR and read("stopped.json") is None,
+      f"exit status {status}: {message.strip()}")
 
 print(f"{passes} passed, {failures} failed")
 subprocess.run(["rm", "-rf", work])
