@@ -191,10 +191,6 @@ bool Restore(int fd, const Journal& journal) {
          ::fsync(fd) == 0;
 }
 
-[[noreturn]] void RefuseJournal(const std::string& journalPath, const std::string& why) {
-  Raise("Cannot use the journal", journalPath, why + "; nothing was written");
-}
-
 // The journal's text, read only when it is a regular file of this user, of
 // the output's owner or of root, with no other name: anyone else's file
 // there could rewrite the output. A FIFO or device there is not opened for
@@ -241,17 +237,12 @@ bool WrittenForTheFile(int fd, const struct stat& held, const Journal& journal,
   const std::string born = BornOf(fd);
   if (born != "unknown" && journal.born != "unknown" && born != journal.born) return false;
   const off_t from = std::max<off_t>(0, journal.offset - kContextSize);
-  std::string before(static_cast<std::size_t>(journal.offset - from), '\0');
-  const bool longEnough = held.st_size >= journal.offset;
-  if (longEnough && !ReadAll(fd, before.data(), before.size(), from)) {
-    RaiseInOut("Cannot read the output file", path, errno);
+  std::optional<std::string> before;
+  if (held.st_size >= journal.offset) {
+    before.emplace(static_cast<std::size_t>(journal.offset - from), '\0');
+    if (!ReadAll(fd, before->data(), before->size(), from)) RaiseInOut("Cannot read the output file", path, errno);
   }
-  if (!longEnough || ContextSum(before, from, journal.offset) != journal.context) {
-    RefuseJournal(journalPath,
-                  "the output file " + ShownPath(path) +
-                      " no longer holds the text that the journal was written after (another program "
-                      "changed it)");
-  }
+  CheckContext(journal, before, from, path, journalPath);
   return true;
 }
 
@@ -269,20 +260,10 @@ Recovery RecoverLocked(int fd, const std::string& path, const std::string& folde
   const std::string journalPath = JournalIn(folder, held.st_ino);
   const std::optional<std::string> text = ReadTrustedJournal(journalPath, held.st_uid);
   if (!text) return Recovery::NoJournal;
-  const std::string magic = kJournalMagic;
-  if (text->size() > static_cast<std::size_t>(kJournalLimit) ||
-      (text->compare(0, magic.size(), magic) != 0 && magic.compare(0, text->size(), *text) != 0)) {
-    RefuseJournal(journalPath, "not a Vantrel journal");
-  }
-  const std::optional<Journal> journal = ParseJournal(*text);
-  if (!journal) {
-    RefuseJournal(journalPath,
-                  "it is damaged (its checksum does not match), so " + ShownPath(path) +
-                      " cannot be put back from it");
-  }
+  const Journal journal = JournalFrom(*text, path, journalPath);
   Recovery done = Recovery::Stale;
-  if (WrittenForTheFile(fd, held, *journal, path, journalPath)) {
-    if (!Restore(fd, *journal)) {
+  if (WrittenForTheFile(fd, held, journal, path, journalPath)) {
+    if (!Restore(fd, journal)) {
       const int code = errno;
       Raise("Cannot put the output file back from its journal", path, Cause(code));
     }

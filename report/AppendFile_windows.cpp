@@ -188,10 +188,6 @@ bool Restore(HANDLE held, const Journal& journal) {
          ::FlushFileBuffers(held);
 }
 
-[[noreturn]] void RefuseJournal(const std::string& journalPath, const std::string& why) {
-  Raise("Cannot use the journal", journalPath, why + "; nothing was written");
-}
-
 // The journal's text, read only when it is a regular file with no other
 // name; none when there is no journal.
 std::optional<std::string> ReadTrustedJournal(const std::string& journalPath) {
@@ -232,17 +228,12 @@ void CheckWrittenForTheFile(HANDLE held, std::uint64_t index, const Journal& jou
     RefuseJournal(journalPath, "it was written for another file (inode " + std::to_string(journal.inode) + ")");
   }
   const std::int64_t from = std::max<std::int64_t>(0, journal.offset - kContextSize);
-  std::string before(static_cast<std::size_t>(journal.offset - from), '\0');
-  const bool longEnough = SizeOf(held, path) >= journal.offset;
-  if (longEnough && !ReadAllAt(held, before.data(), before.size(), from)) {
-    RaiseLast("Cannot read the output file", path);
+  std::optional<std::string> before;
+  if (SizeOf(held, path) >= journal.offset) {
+    before.emplace(static_cast<std::size_t>(journal.offset - from), '\0');
+    if (!ReadAllAt(held, before->data(), before->size(), from)) RaiseLast("Cannot read the output file", path);
   }
-  if (!longEnough || ContextSum(before, from, journal.offset) != journal.context) {
-    RefuseJournal(journalPath,
-                  "the output file " + ShownPath(path) +
-                      " no longer holds the text that the journal was written after (another program "
-                      "changed it)");
-  }
+  CheckContext(journal, before, from, path, journalPath);
 }
 
 enum class Recovery { NoJournal, Restored };
@@ -254,19 +245,9 @@ Recovery RecoverLocked(HANDLE held, const std::string& path, const std::string& 
   const std::string journalPath = JournalIn(folder, index);
   const std::optional<std::string> text = ReadTrustedJournal(journalPath);
   if (!text) return Recovery::NoJournal;
-  const std::string magic = kJournalMagic;
-  if (text->size() > static_cast<std::size_t>(kJournalLimit) ||
-      (text->compare(0, magic.size(), magic) != 0 && magic.compare(0, text->size(), *text) != 0)) {
-    RefuseJournal(journalPath, "not a Vantrel journal");
-  }
-  const std::optional<Journal> journal = ParseJournal(*text);
-  if (!journal) {
-    RefuseJournal(journalPath,
-                  "it is damaged (its checksum does not match), so " + ShownPath(path) +
-                      " cannot be put back from it");
-  }
-  CheckWrittenForTheFile(held, index, *journal, path, journalPath);
-  if (!Restore(held, *journal)) RaiseLast("Cannot put the output file back from its journal", path);
+  const Journal journal = JournalFrom(*text, path, journalPath);
+  CheckWrittenForTheFile(held, index, journal, path, journalPath);
+  if (!Restore(held, journal)) RaiseLast("Cannot put the output file back from its journal", path);
   if (!RemoveFile(journalPath) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     RaiseLast("Cannot remove the journal", journalPath);
   }

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/Errors.h"
+#include "base/Shown.h"
+
 namespace vantrel {
 namespace {
 
@@ -94,6 +97,35 @@ std::optional<Journal> ParseJournal(const std::string& text) {
   journal.offset = static_cast<std::int64_t>(offset);
   journal.bytes = body.substr(at, static_cast<std::size_t>(count));
   return journal;
+}
+
+void RefuseJournal(const std::string& journalPath, const std::string& why) {
+  throw EInOutError("Cannot use the journal " + ShownPath(journalPath) + ": " + why + "; nothing was written");
+}
+
+Journal JournalFrom(const std::string& text, const std::string& path, const std::string& journalPath) {
+  const std::string magic = kJournalMagic;
+  if (text.size() > static_cast<std::size_t>(kJournalLimit) ||
+      (text.compare(0, magic.size(), magic) != 0 && magic.compare(0, text.size(), text) != 0)) {
+    RefuseJournal(journalPath, "not a Vantrel journal");
+  }
+  const std::optional<Journal> journal = ParseJournal(text);
+  if (!journal) {
+    RefuseJournal(journalPath,
+                  "it is damaged (its checksum does not match), so " + ShownPath(path) +
+                      " cannot be put back from it");
+  }
+  return *journal;
+}
+
+void CheckContext(const Journal& journal, const std::optional<std::string>& before, std::int64_t from,
+                  const std::string& path, const std::string& journalPath) {
+  if (!before || ContextSum(*before, from, journal.offset) != journal.context) {
+    RefuseJournal(journalPath,
+                  "the output file " + ShownPath(path) +
+                      " no longer holds the text that the journal was written after (another program "
+                      "changed it)");
+  }
 }
 
 }  // namespace vantrel

@@ -48,4 +48,20 @@ std::string JournalText(const Journal& journal);
 // not one.
 std::optional<Journal> ParseJournal(const std::string& text);
 
+// Raises EInOutError: the journal at journalPath is not used, for the reason
+// why, and nothing was written.
+[[noreturn]] void RefuseJournal(const std::string& journalPath, const std::string& why);
+
+// The journal that text, read from journalPath, holds; refuses (above) text
+// that is not a Vantrel journal or a damaged one. path: the output file.
+Journal JournalFrom(const std::string& text, const std::string& path, const std::string& journalPath);
+
+// Refuses the journal unless the file holds, just before the journal's
+// offset, the bytes it was written after: before, the file's bytes from
+// from to that offset, none when the file is now shorter than the offset.
+// Otherwise another program changed the file since, and putting back the
+// tail could damage it.
+void CheckContext(const Journal& journal, const std::optional<std::string>& before, std::int64_t from,
+                  const std::string& path, const std::string& journalPath);
+
 }  // namespace vantrel

@@ -1,11 +1,14 @@
 // The journal's text: one journal's exact bytes, read back as written over
-// a table of journals, every changed byte or cut refused, and the context
-// checksum over the 128 bytes before the offset only.
+// a table of journals, every changed byte or cut refused, the context
+// checksum over the 128 bytes before the offset only, and the messages of a
+// journal refused.
 #include "report/Journal.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "base/Errors.h"
 
 namespace vantrel {
 namespace {
@@ -58,6 +61,44 @@ TEST(Journal, ContextCoversTheBytesJustBeforeTheOffset) {
   other[227] = 'c';
   EXPECT_NE(ContextSum(tail, 0, 228), ContextSum(other, 0, 228));
   EXPECT_EQ(ContextSum("", 0, 0), ContextSum("xyz", 3, 3));  // nothing before the offset
+}
+
+// The message of the failure that f raises.
+template <typename F>
+std::string Refusal(F f) {
+  try {
+    f();
+  } catch (const EInOutError& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
+TEST(Journal, RefusesWhatIsNoJournalADamagedOneAndAChangedFile) {
+  const Journal journal{3, "unknown", 9, 4, ContextSum("abcd", 0, 4), "\x1A" "tail"};
+  const std::string text = JournalText(journal);
+  std::string damaged = text;
+  damaged[30] = 'x';
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"#!/bin/sh\nrm -rf /\n", "Cannot use the journal 'j': not a Vantrel journal; nothing was written"},
+      {std::string(5000, 'V'), "Cannot use the journal 'j': not a Vantrel journal; nothing was written"},
+      {damaged, "Cannot use the journal 'j': it is damaged (its checksum does not match), so 'out.txt' cannot be "
+                "put back from it; nothing was written"},
+      {text.substr(0, 10), "Cannot use the journal 'j': it is damaged (its checksum does not match), so 'out.txt' "
+                           "cannot be put back from it; nothing was written"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.message, Refusal([&] { JournalFrom(c.text, "out.txt", "j"); })) << c.text.substr(0, 20);
+  }
+  EXPECT_EQ(journal.bytes, JournalFrom(text, "out.txt", "j").bytes);
+  const std::string changed =
+      "Cannot use the journal 'j': the output file 'out.txt' no longer holds the text that the journal was "
+      "written after (another program changed it); nothing was written";
+  EXPECT_EQ(changed, Refusal([&] { CheckContext(journal, std::string("abcX"), 0, "out.txt", "j"); }));
+  EXPECT_EQ(changed, Refusal([&] { CheckContext(journal, std::nullopt, 0, "out.txt", "j"); }));
+  EXPECT_EQ("no failure", Refusal([&] { CheckContext(journal, std::string("abcd"), 0, "out.txt", "j"); }));
 }
 
 }  // namespace
