@@ -207,6 +207,7 @@ for step in range(8):
           f"exit status {status}: {err.strip()}; {len(final or b'')} bytes")
 
 # --- new files: the table file --------------------------------------------------
+caught = 0
 for attempt in range(4):
     remove("table-run.txt")
     old = b"the table file before the run\n"
@@ -214,6 +215,7 @@ for attempt in range(4):
     process = start(source, "table-run.txt", "--table", "table.json")
     temporary = lambda: any(n.startswith(".table.json.") and n.endswith(".tmp") for n in os.listdir(work))
     if stop_when(temporary, process):
+        caught += 1
         kill(process)
         check(f"table file killed before its rename ({attempt + 1})", read("table.json") == old,
               f"{len(read('table.json') or b'')} bytes")
@@ -225,6 +227,7 @@ for attempt in range(4):
     for name in os.listdir(work):
         if name.startswith(".table.json."):
             os.remove(path(name))
+check(f"runs caught before their table file's rename: {caught}", caught > 0, "its temporary file was never seen")
 
 # --- non-ASCII names ----------------------------------------------------------------
 named = {"input": "données-é.txt", "report": "rapport-ü-日本.txt", "table": "tableau-ß.json"}
