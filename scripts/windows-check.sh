@@ -5,9 +5,10 @@
 # (cmake/x86_64-w64-mingw32.cmake), into build-mingw, then, in a wine prefix
 # of its own, runs the reference reports (check.sh), compares every report,
 # table and curve file with those of the native build given
-# (scripts/compare-builds.sh), and checks the output files' promises under
-# concurrent and killed runs (tests/check_file_promises.py). Prints those
-# scripts' lines; exit status 1 when any finds a difference or a failure.
+# (scripts/compare-builds.sh) and the bootstrap's on two threads, and checks
+# the output files' promises under concurrent and killed runs
+# (tests/check_file_promises.py). Prints those scripts' lines; exit status 1
+# when any finds a difference or a failure.
 # Usage: bash scripts/windows-check.sh NATIVE_BATCH
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: windows-check.sh NATIVE_BATCH" >&2; exit 2; }
@@ -58,6 +59,25 @@ chmod +x "$wrapper"
 status=0
 bash "$conformance/check.sh" "$wrapper" || status=1
 bash scripts/compare-builds.sh --runner "$wine" "$native" "$cross" "$conformance/inputs" || status=1
+# The bootstrap on worker threads: the same report and table file as the
+# native build's. (Windows starts a thread with the x87 precision control at
+# 53 bits, and each worker sets it to 64; wine starts threads at 64 bits
+# already, so here this shows the threads' work, not that setting.)
+example=$(realpath examples/fifty-populations.txt)
+for build in native windows; do
+  mkdir "$work/$build"
+  runner=("$native")
+  [ $build = windows ] && runner=("$wine" "$cross")
+  (cd "$work/$build" && "${runner[@]}" --quiet --threads 2 --bootstrap 200 --interval bca "$example" \
+    report.txt --table table.json)
+done
+if cmp -s "$work/native/table.json" "$work/windows/table.json" &&
+   cmp -s "$work/native/report.txt" "$work/windows/report.txt"; then
+  echo "bootstrap on 2 threads: the same report and table file"
+else
+  echo "bootstrap on 2 threads: the files differ"
+  status=1
+fi
 python3 tests/check_file_promises.py --runner "$wine" "$cross" examples/fifty-populations.txt || status=1
 # Without figures --plot is refused as a wrong argument, nothing written.
 refused=0
