@@ -417,6 +417,10 @@ void AppendToFile(const std::string& path, const std::string& text, const WaitNo
 
 std::string RecoverFile(const std::string& path, const WaitNotice& onWait) {
   Notices notices{onWait, {}};
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "Nothing to recover: " + ShownPath(path) + " is not a regular file";
+  }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::optional<Handle> held = OpenLocked(path, notices);
     if (!held) continue;
