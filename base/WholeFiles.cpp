@@ -3,14 +3,16 @@
 // MOVEFILE_WRITE_THROUGH.
 #include "base/WholeFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #ifdef _WIN32
 #include <process.h>
 
 #include "base/WindowsApi.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/FileDescriptor.h"
 #endif
 
 #include <cerrno>
@@ -21,7 +23,6 @@
 #include <utility>
 
 #include "base/Errors.h"
-#include "base/FileDescriptor.h"
 #include "base/Shown.h"
 #include "base/StopRequest.h"
 

@@ -1,6 +1,5 @@
 #include "input/InputFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

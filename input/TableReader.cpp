@@ -3,7 +3,6 @@
 // reader of that format with the rest; standard input is taken whole first.
 #include "input/TableReader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
