@@ -6,15 +6,16 @@
 // MOVEFILE_WRITE_THROUGH, never over another run's file); an existing file
 // changed under the rollback journal (report/Journal.h), made whole under a
 // temporary name and moved into place, named from the file's index
-// (GetFileInformationByHandle) and checked against its creation time.
-// Differences: a journal is trusted when it is a regular file with one name
-// (the folder's permissions decide who may make one there, as Windows keeps
-// no owner that the run could compare cheaply); Windows offers no way to
-// flush a folder, so names are made durable by MOVEFILE_WRITE_THROUGH alone;
-// a run killed while it makes a new file may leave its temporary file
-// (".NAME.PID-N.tmp") beside the file, never a part of the report under the
-// file's name. The report to standard output ("/dev/stdout") is written to
-// the process's standard output handle as it comes.
+// (GetFileInformationByHandle) and checked against the bytes before the
+// report. Differences: a journal is trusted when it is a regular file with
+// one name (the folder's permissions decide who may make one there, as
+// Windows keeps no owner that the run could compare cheaply); Windows offers
+// no way to flush a folder, so names are made durable by
+// MOVEFILE_WRITE_THROUGH alone; a run killed while it makes a new file may
+// leave its temporary file (".NAME.PID-N.tmp") beside the file, never a part
+// of the report under the file's name; the journal records no birth time
+// (below). The report to standard output ("/dev/stdout") is written to the
+// process's standard output handle as it comes.
 #include "report/AppendFile.h"
 
 #include <process.h>
