@@ -45,8 +45,9 @@ wine=$(command -v wine64 || true)
 # A prefix of its own, made once; its server kept running meanwhile, so
 # that each run starts at once; no display is needed for a console program.
 work=$(mktemp -d)
-# Names reach the program as UTF-8 from a UTF-8 locale.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# Names reach the program as UTF-8 from a UTF-8 locale. Wine's own errors
+# stay on (a run that wine fails to start says why); its fixme notes go.
+export WINEPREFIX=$work/prefix WINEDEBUG=fixme-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -p 2>/dev/null || true

@@ -138,12 +138,19 @@ for round_ in range(3):
         remove("shared.txt")
         if existing:
             write("shared.txt", PRIOR)
-        processes = [start(source, "shared.txt") for _ in range(RUNS)]
+        said = [tempfile.TemporaryFile() for _ in range(RUNS)]
+        processes = [start(source, "shared.txt", out=out) for out in said]
         statuses = [p.wait() for p in processes]
+        messages = []
+        for out in said:
+            out.seek(0)
+            messages.append(out.read().decode(errors="replace").strip())
+            out.close()
         want = (CUT if existing else b"") + report * RUNS
         got = read("shared.txt")
         kind = "existing" if existing else "new"
-        detail = f"exit statuses {statuses}; {len(got or b'')} bytes, {RUNS} whole reports are {len(want)}"
+        detail = (f"exit statuses {statuses}; {len(got or b'')} bytes, {RUNS} whole reports are {len(want)}; "
+                  f"said: {[m for m in messages if m]}")
         check(f"concurrent {RUNS} runs, {kind} report, round {round_ + 1}",
               statuses == [0] * RUNS and got == want and not journals(), detail)
 
