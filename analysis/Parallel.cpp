@@ -3,7 +3,13 @@
 // waiting for the next loop, and stopped when the process ends.
 #include "analysis/Parallel.h"
 
+#ifdef _WIN32
+#include "base/WindowsApi.h"
+#else
 #include <sched.h>
+#endif
+
+#include <bit>
 
 #include <condition_variable>
 #include <mutex>
@@ -101,10 +107,18 @@ class WorkerPool {
 };
 
 // The cores this process may run on (taskset and cgroups' CPU sets narrow
-// them), else the machine's.
+// them; on Windows its affinity mask, within its processor group), else the
+// machine's.
 int Cores() {
+#ifdef _WIN32
+  DWORD_PTR allowed = 0, system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &allowed, &system) && allowed != 0) {
+    return std::popcount(static_cast<std::uint64_t>(allowed));
+  }
+#else
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#endif
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

@@ -28,6 +28,7 @@
 #include "BatchProgress.h"
 #include "FigureArguments.h"
 #include "StopOnSignals.h"
+#include "base/CommandLine.h"
 #include "base/Errors.h"
 #include "base/Shown.h"
 #include "base/Version.h"
@@ -500,8 +501,9 @@ int Main(int argc, char** argv) {
 
 // Out of memory outside the run command too gives the documented message.
 int main(int argc, char** argv) {
+  vantrel::CommandLine commandLine(argc, argv);
   try {
-    return Main(argc, argv);
+    return Main(commandLine.Count(), commandLine.Values());
   } catch (const std::bad_alloc&) {
     std::cerr << "vantrel-batch: Out of memory\n";
     return vantrel::RowOf(vantrel::RunOutcome::OutOfMemory).exitStatus;

@@ -3,10 +3,13 @@
 // needed (index 0 is never used); matrices are flat, row-major and indexed
 // [allele][population] from 1, with row 0 and column 0 never used.
 // Matrices of several MiB ask the kernel for huge pages, which spares most
-// of the page faults of their first filling.
+// of the page faults of their first filling (Linux; elsewhere they are
+// allocated plainly).
 #pragma once
 
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +29,10 @@ struct MatrixAllocator {
   MatrixAllocator(const MatrixAllocator<U>&) {}
 
   T* allocate(std::size_t count) {
+#ifdef _WIN32
+    // Large pages there need a privilege that a user rarely holds.
+    return std::allocator<T>().allocate(count);
+#else
     const std::size_t bytes = count * sizeof(T);
     if (bytes < 2 * kHugePage) return std::allocator<T>().allocate(count);
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -33,13 +40,18 @@ struct MatrixAllocator {
     if (memory == nullptr) throw std::bad_alloc();
     madvise(memory, rounded, MADV_HUGEPAGE);  // a hint only: without it, small pages
     return static_cast<T*>(memory);
+#endif
   }
   void deallocate(T* memory, std::size_t count) {
+#ifdef _WIN32
+    std::allocator<T>().deallocate(memory, count);
+#else
     if (count * sizeof(T) < 2 * kHugePage) {
       std::allocator<T>().deallocate(memory, count);
     } else {
       std::free(memory);
     }
+#endif
   }
   template <typename U>
   bool operator==(const MatrixAllocator<U>&) const {

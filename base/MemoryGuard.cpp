@@ -1,6 +1,12 @@
+// The memory guard; the machine's memory from sysconf, or on Windows from
+// GlobalMemoryStatusEx.
 #include "base/MemoryGuard.h"
 
+#ifdef _WIN32
+#include "base/WindowsApi.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -9,7 +15,14 @@
 namespace vantrel {
 
 double MachineMemory() {
+#ifdef _WIN32
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!::GlobalMemoryStatusEx(&status)) return 0;
+  return static_cast<double>(status.ullTotalPhys);
+#else
   return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+#endif
 }
 
 void EnsureMemoryFor(double bytes, int32_t nbAll, int32_t nbPop, const std::string& work) {

@@ -1,13 +1,12 @@
 // The SHA-256 digest of bytes given in pieces, as `sha256sum` prints it
-// (64 lower-case hexadecimal digits), by OpenSSL's libcrypto. Records which
-// input a run read without reading it a second time.
+// (64 lower-case hexadecimal digits), by OpenSSL's libcrypto, or on Windows
+// by the system's BCrypt. Records which input a run read without reading it
+// a second time.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
-
-struct evp_md_ctx_st;
 
 namespace vantrel {
 
@@ -19,10 +18,11 @@ class Sha256 {
   std::string HexDigest();
 
  private:
+  struct State;  // the library's hashing state
   struct Free {
-    void operator()(evp_md_ctx_st* context) const;
+    void operator()(State* state) const;
   };
-  std::unique_ptr<evp_md_ctx_st, Free> context_;
+  std::unique_ptr<State, Free> state_;
 };
 
 // The digest of bytes held whole.

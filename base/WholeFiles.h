@@ -5,7 +5,9 @@
 // first rename. Limits: the folder is not synced after the renames; a rename
 // that fails after an earlier one succeeded leaves the earlier file new (both
 // are renames within one folder, which fail only when the folder itself
-// changes under the run).
+// changes under the run). On Windows the temporary file is flushed and
+// moved over the file's name by MoveFileExW (MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH); the file then takes the folder's permissions.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "input/InputFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +38,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 class ByteStream {
  public:
   explicit ByteStream(const std::string& path)
-      : ByteStream(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), {}, path) {}
+      : ByteStream(FileDescriptor(OpenToRead(path)), {}, path) {}
   // An open file whose first bytes were read already: start is the first
   // block, the rest is read from the file.
   ByteStream(FileDescriptor file, std::string_view start, const std::string& path)

@@ -3,7 +3,6 @@
 // reader of that format with the rest; standard input is taken whole first.
 #include "input/TableReader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +93,7 @@ InputTable ReadTable(const std::string& path, const ReadOptions& options) {
     table.InputSha256 = Sha256Hex(bytes);
     return table;
   }
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(OpenToRead(path));
   if (!file.IsOpen()) throw EFichierEntreeEronne();
   struct stat info;
   if (::fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) throw EFichierEntreeEronne();

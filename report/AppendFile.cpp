@@ -1,3 +1,5 @@
+// Appending to the output file on POSIX systems (Linux): the lock, the
+// journal kept beside the file and the new file made under no name.
 #include "report/AppendFile.h"
 
 #include <fcntl.h>
@@ -8,41 +10,28 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "base/Errors.h"
 #include "base/FileDescriptor.h"
 #include "base/Shown.h"
 #include "base/StopRequest.h"
 #include "base/TextMarks.h"
+#include "report/Journal.h"
+#include "report/LockWait.h"
 
 namespace vantrel {
 namespace {
 
-constexpr off_t kEndOfTextWindow = 128;
-// The journal of the file with inode N is "vantrel-journal-N" in the file's folder.
-constexpr const char* kJournalPrefix = "vantrel-journal-";
-constexpr const char* kJournalMagic = "VANTREL ROLLBACK JOURNAL 2\n";
-// How many bytes before the report's offset the journal's context checksum covers.
-constexpr off_t kContextSize = 128;
 // configfs has no name in <linux/magic.h>.
 constexpr unsigned long kConfigFsMagic = 0x62656570;
-// A journal holds a short header and at most 128 bytes: anything larger is
-// not one of ours.
-constexpr off_t kJournalLimit = 4096;
 // How many times the path may change under a run before it gives up.
 constexpr int kAttempts = 1000;
-
-using Clock = std::chrono::steady_clock;
 
 std::string Cause(int code) { return std::strerror(code); }
 
@@ -92,37 +81,17 @@ LockTry TryLock(int fd) {
   return LockTry::Taken;
 }
 
-// What a run tells on the way, and how long it waits for a lock.
-struct Notices {
-  const WaitNotice& onWait;
-  const WarningNotice& onWarning;
-  Clock::time_point deadline = Clock::now() + std::chrono::seconds(kLockWaitSeconds);
-  bool told = false;
-};
-
 void LockWaiting(int fd, const std::string& path, Notices& notices) {
-  auto pause = std::chrono::milliseconds(1);
-  for (;;) {
-    switch (TryLock(fd)) {
-      case LockTry::Taken: return;
-      case LockTry::Failed: RaiseInOut("Cannot lock the output file", path, errno);
-      case LockTry::Busy: break;
-    }
-    if (!notices.told) {
-      notices.told = true;
-      if (notices.onWait) {
-        notices.onWait("Waiting for the output file " + ShownPath(path) +
-                       ": another program holds it locked");
-      }
-    }
-    HonourStopRequest();
-    if (Clock::now() >= notices.deadline) {
-      Raise("Cannot lock the output file", path,
-            "another program kept it locked for " + std::to_string(kLockWaitSeconds) + " seconds");
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
-  }
+  WaitForLock(
+      [&] {
+        switch (TryLock(fd)) {
+          case LockTry::Taken: return true;
+          case LockTry::Busy: return false;
+          case LockTry::Failed: break;
+        }
+        RaiseInOut("Cannot lock the output file", path, errno);
+      },
+      path, notices);
 }
 
 // Whether path still names the file open on fd: another run may have removed
@@ -139,45 +108,6 @@ bool NamesTheFile(const std::string& path, int fd) {
 
 // --- The rollback journal -------------------------------------------------------
 
-// What puts the output file back: its old length, and the bytes from offset
-// to that length that the report replaces (none for a plain append); and what
-// tells that file from another one: its inode, its birth time where the file
-// system keeps one, and a checksum of the bytes before offset, which no report
-// ever changes.
-struct Journal {
-  std::uint64_t inode = 0;
-  std::string born;
-  off_t length = 0;
-  off_t offset = 0;
-  std::string context;
-  std::string bytes;
-};
-
-// CRC-64/XZ: detects every change of up to 64 adjacent bits, so every changed
-// byte of a journal.
-std::uint64_t Crc64(std::string_view text) {
-  static const std::array<std::uint64_t, 256> table = [] {
-    std::array<std::uint64_t, 256> entries{};
-    for (std::uint64_t i = 0; i < 256; ++i) {
-      std::uint64_t crc = i;
-      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xC96C5795D7870F42ull : 0);
-      entries[i] = crc;
-    }
-    return entries;
-  }();
-  std::uint64_t crc = ~0ull;
-  for (unsigned char c : text) crc = table[(crc ^ c) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-std::string Hex(std::uint64_t value) {
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016" PRIx64, value);
-  return digits;
-}
-
-std::string SumLine(const std::string& body) { return "sum " + Hex(Crc64(body)) + "\n"; }
-
 // The file's birth time as "seconds.nanoseconds", or "unknown" where the file
 // system keeps none.
 std::string BornOf(int fd) {
@@ -189,66 +119,6 @@ std::string BornOf(int fd) {
   std::snprintf(text, sizeof text, "%lld.%09u", static_cast<long long>(info.stx_btime.tv_sec),
                 info.stx_btime.tv_nsec);
   return text;
-}
-
-// The checksum of the bytes that stand just before offset, of which tail
-// (the file's bytes from tailStart to its end) holds at least kContextSize.
-std::string ContextSum(const std::string& tail, off_t tailStart, off_t offset) {
-  const off_t from = std::max<off_t>(tailStart, offset - kContextSize);
-  return Hex(Crc64(std::string_view(tail).substr(static_cast<std::size_t>(from - tailStart),
-                                                 static_cast<std::size_t>(offset - from))));
-}
-
-std::string JournalText(const Journal& journal) {
-  std::string body = kJournalMagic;
-  body += "inode " + std::to_string(journal.inode) + "\n";
-  body += "born " + journal.born + "\n";
-  body += "length " + std::to_string(journal.length) + "\n";
-  body += "offset " + std::to_string(journal.offset) + "\n";
-  body += "context " + journal.context + "\n";
-  body += "bytes " + std::to_string(journal.bytes.size()) + "\n";
-  body += journal.bytes + "\n";
-  return body + SumLine(body);
-}
-
-// The journal that text holds, or none when its sum does not match or it is
-// not one.
-std::optional<Journal> ParseJournal(const std::string& text) {
-  const std::size_t sumSize = SumLine("").size();
-  if (text.size() < sumSize) return std::nullopt;
-  const std::string body = text.substr(0, text.size() - sumSize);
-  if (text.compare(body.size(), sumSize, SumLine(body)) != 0) return std::nullopt;
-  if (body.rfind(kJournalMagic, 0) != 0) return std::nullopt;
-  std::size_t at = std::strlen(kJournalMagic);
-  auto field = [&](const char* name, std::string& value) {
-    const std::string prefix = std::string(name) + " ";
-    const std::size_t end = body.find('\n', at);
-    if (end == std::string::npos || body.compare(at, prefix.size(), prefix) != 0) return false;
-    value = body.substr(at + prefix.size(), end - at - prefix.size());
-    at = end + 1;
-    return !value.empty();
-  };
-  auto number = [&](const char* name, long long& value) {
-    std::string digits;
-    if (!field(name, digits)) return false;
-    char* stop = nullptr;
-    errno = 0;
-    value = std::strtoll(digits.c_str(), &stop, 10);
-    return *stop == '\0' && errno == 0 && value >= 0;
-  };
-  Journal journal;
-  long long inode = 0, length = 0, offset = 0, count = 0;
-  if (!number("inode", inode) || !field("born", journal.born) || !number("length", length) ||
-      !number("offset", offset) || !field("context", journal.context) || !number("bytes", count) ||
-      offset > length || count != length - offset ||
-      body.size() != at + static_cast<std::size_t>(count) + 1) {
-    return std::nullopt;
-  }
-  journal.inode = static_cast<std::uint64_t>(inode);
-  journal.length = static_cast<off_t>(length);
-  journal.offset = static_cast<off_t>(offset);
-  journal.bytes = body.substr(at, static_cast<std::size_t>(count));
-  return journal;
 }
 
 // The journal of the file with this inode, in the folder that holds it.
@@ -321,10 +191,6 @@ bool Restore(int fd, const Journal& journal) {
          ::fsync(fd) == 0;
 }
 
-[[noreturn]] void RefuseJournal(const std::string& journalPath, const std::string& why) {
-  Raise("Cannot use the journal", journalPath, why + "; nothing was written");
-}
-
 // The journal's text, read only when it is a regular file of this user, of
 // the output's owner or of root, with no other name: anyone else's file
 // there could rewrite the output. A FIFO or device there is not opened for
@@ -371,17 +237,12 @@ bool WrittenForTheFile(int fd, const struct stat& held, const Journal& journal,
   const std::string born = BornOf(fd);
   if (born != "unknown" && journal.born != "unknown" && born != journal.born) return false;
   const off_t from = std::max<off_t>(0, journal.offset - kContextSize);
-  std::string before(static_cast<std::size_t>(journal.offset - from), '\0');
-  const bool longEnough = held.st_size >= journal.offset;
-  if (longEnough && !ReadAll(fd, before.data(), before.size(), from)) {
-    RaiseInOut("Cannot read the output file", path, errno);
+  std::optional<std::string> before;
+  if (held.st_size >= journal.offset) {
+    before.emplace(static_cast<std::size_t>(journal.offset - from), '\0');
+    if (!ReadAll(fd, before->data(), before->size(), from)) RaiseInOut("Cannot read the output file", path, errno);
   }
-  if (!longEnough || ContextSum(before, from, journal.offset) != journal.context) {
-    RefuseJournal(journalPath,
-                  "the output file " + ShownPath(path) +
-                      " no longer holds the text that the journal was written after (another program "
-                      "changed it)");
-  }
+  CheckContext(journal, before, from, path, journalPath);
   return true;
 }
 
@@ -399,20 +260,10 @@ Recovery RecoverLocked(int fd, const std::string& path, const std::string& folde
   const std::string journalPath = JournalIn(folder, held.st_ino);
   const std::optional<std::string> text = ReadTrustedJournal(journalPath, held.st_uid);
   if (!text) return Recovery::NoJournal;
-  const std::string magic = kJournalMagic;
-  if (text->size() > static_cast<std::size_t>(kJournalLimit) ||
-      (text->compare(0, magic.size(), magic) != 0 && magic.compare(0, text->size(), *text) != 0)) {
-    RefuseJournal(journalPath, "not a Vantrel journal");
-  }
-  const std::optional<Journal> journal = ParseJournal(*text);
-  if (!journal) {
-    RefuseJournal(journalPath,
-                  "it is damaged (its checksum does not match), so " + ShownPath(path) +
-                      " cannot be put back from it");
-  }
+  const Journal journal = JournalFrom(*text, path, journalPath);
   Recovery done = Recovery::Stale;
-  if (WrittenForTheFile(fd, held, *journal, path, journalPath)) {
-    if (!Restore(fd, *journal)) {
+  if (WrittenForTheFile(fd, held, journal, path, journalPath)) {
+    if (!Restore(fd, journal)) {
       const int code = errno;
       Raise("Cannot put the output file back from its journal", path, Cause(code));
     }

@@ -102,9 +102,9 @@ put:    Append(line, " ", IntegerField(p, 2).substr(0, 2), "  ",
 means:  the population number cut to its field width of 2 past 99 populations
 
 id:     end-of-text-window
-file:   report/AppendFile.cpp
-find:   constexpr off_t kEndOfTextWindow = 128;
-put:    constexpr off_t kEndOfTextWindow = 129;
+file:   report/Journal.h
+find:   constexpr std::int64_t kEndOfTextWindow = 128;
+put:    constexpr std::int64_t kEndOfTextWindow = 129;
 means:  the end-of-text mark searched among the last 129 bytes instead of 128
 
 id:     last-end-of-text-mark
@@ -133,8 +133,8 @@ means:  a header value written "X1F" is no longer hexadecimal
 
 id:     memory-guard-in-pages
 file:   base/MemoryGuard.cpp
-find:   static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
-put:    static_cast<long double>(sysconf(_SC_PHYS_PAGES));
+find:   static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+put:    static_cast<double>(sysconf(_SC_PHYS_PAGES));
 means:  the memory guard counts the machine's memory in pages instead of bytes (refuses ordinary tables)
 
 id:     zero-sum-sign-lost
