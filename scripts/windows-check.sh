@@ -52,14 +52,35 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -p 2>/dev/null || true
 
+# Runs a program under wine. Seldom (about one run in a few thousand here)
+# wine ends a run with status 1 before the program has written a byte to
+# either stream; the program itself never leaves status 1 without a message.
+# Such a run is made once more, and counted in $work/repeated, so that the
+# reference reports and the comparison are those of the program.
+under_wine=$work/under-wine
+cat > "$under_wine" <<SCRIPT
+#!/bin/sh
+out=\$(mktemp) err=\$(mktemp)
+status=0
+$(printf '%q' "$wine") "\$@" >"\$out" 2>"\$err" || status=\$?
+if [ \$status -eq 1 ] && [ ! -s "\$out" ] && [ ! -s "\$err" ]; then
+  echo "\$*" >> $(printf '%q' "$work/repeated")
+  status=0
+  $(printf '%q' "$wine") "\$@" >"\$out" 2>"\$err" || status=\$?
+fi
+cat "\$out"; cat "\$err" >&2
+rm -f "\$out" "\$err"
+exit \$status
+SCRIPT
+chmod +x "$under_wine"
 # check.sh runs one command: a wrapper that runs the build under wine.
 wrapper=$work/vantrel-batch
-printf '#!/bin/sh\nexec %q %q "$@"\n' "$wine" "$cross" > "$wrapper"
+printf '#!/bin/sh\nexec %q %q "$@"\n' "$under_wine" "$cross" > "$wrapper"
 chmod +x "$wrapper"
 
 status=0
 bash "$conformance/check.sh" "$wrapper" || status=1
-bash scripts/compare-builds.sh --runner "$wine" "$native" "$cross" "$conformance/inputs" || status=1
+bash scripts/compare-builds.sh --runner "$under_wine" "$native" "$cross" "$conformance/inputs" || status=1
 # The bootstrap on worker threads: the same report and table file as the
 # native build's. (Windows starts a thread with the x87 precision control at
 # 53 bits, and each worker sets it to 64; wine starts threads at 64 bits
@@ -90,5 +111,9 @@ if [ "$refused" -ne 1 ] || [ -e "$work/report.txt" ] ||
   status=1
 else
   echo "Windows build: --plot refused"
+fi
+if [ -s "$work/repeated" ]; then
+  echo "wine ended $(wc -l < "$work/repeated") run(s) silently with status 1 before the program wrote anything; each was run once more:"
+  cat "$work/repeated"
 fi
 exit $status
