@@ -14,20 +14,11 @@ native=$(realpath "$1")
 cd "$(dirname "$0")/.."
 conformance=$(realpath ../shared/conformance)
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-missing=()
-for package in g++-aarch64-linux-gnu qemu-user libssl-dev:arm64; do
-  installed "$package" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
+# libcrypto for arm64 needs the arm64 architecture in dpkg.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture arm64; else sudo dpkg --add-architecture arm64; fi
 fi
+bash scripts/install-packages.sh g++-aarch64-linux-gnu qemu-user libssl-dev:arm64
 
 cmake -S . -B build-aarch64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DVANTREL_WARNINGS_AS_ERRORS=ON \

@@ -19,15 +19,7 @@ bash tests/check_versions.sh .
 
 step "tools"
 bash scripts/install-deps.sh
-tools=(debhelper dpkg-dev fakeroot lintian debootstrap)
-missing=()
-for tool in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q "install ok installed" || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-packages.sh debhelper dpkg-dev fakeroot lintian debootstrap
 
 step "build (dpkg-buildpackage -us -uc -b)"
 rm -rf "$out"

@@ -16,19 +16,7 @@ native=$(realpath "$1")
 cd "$(dirname "$0")/.."
 conformance=$(realpath ../shared/conformance)
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-missing=()
-for package in g++-mingw-w64-x86-64-posix wine wine64; do
-  installed "$package" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash scripts/install-packages.sh g++-mingw-w64-x86-64-posix wine wine64
 
 cmake -S . -B build-mingw -G Ninja -DCMAKE_BUILD_TYPE=Release --no-warn-unused-cli \
   -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DVANTREL_WARNINGS_AS_ERRORS=ON \
