@@ -111,6 +111,9 @@ def stop_when(seen, process, limit=30):
             # The signal arrives on its own time: a call under way finishes first.
             while process.poll() is None and stopped_state(process.pid) not in ("T", "t"):
                 time.sleep(0.0001)
+            # It may have ended before the signal came (and is then gone).
+            if process.poll() is not None:
+                return False
             if seen():
                 return True
             os.kill(process.pid, signal.SIGCONT)
