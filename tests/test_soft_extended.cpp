@@ -66,6 +66,23 @@ TEST(SoftExtended, RoundsTiesToEvenOnceAndOnceMoreToDouble) {
   EXPECT_EQ(static_cast<double>(Hardware(aboveHalf.Bits())), static_cast<double>(aboveHalf));
 }
 
+// Whole multiples (of at most 64 bits) divided back: exact quotients, whose
+// digits the division's estimate may put one below the exact digit.
+TEST(SoftExtended, DividesWholeMultiplesBackExactly) {
+  const double bases[] = {0x1.823eca63d6cdap0, 0x1.4854bf0fa14fap0, 0x1.9dbbda5b3bef2p0, 0x1.ffffffffffffep0, 3.0};
+  int disagreeing = 0;
+  for (const double base : bases) {
+    for (int multiple = 1; multiple <= 4000; ++multiple) {
+      const long double hardware = (static_cast<long double>(base) * multiple) / base;
+      const SoftExtended software = (SoftExtended(base) * SoftExtended(multiple)) / SoftExtended(base);
+      if (HardwareBits(hardware) != software.Bits() || software != SoftExtended(multiple)) {
+        if (disagreeing++ == 0) ADD_FAILURE() << "first: " << base << " * " << multiple << " / " << base;
+      }
+    }
+  }
+  EXPECT_EQ(0, disagreeing);
+}
+
 #ifdef VANTREL_HARDWARE_EXTENDED
 uint16_t ControlWord() {
   uint16_t word;
