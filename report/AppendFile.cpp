@@ -1,5 +1,7 @@
 // Appending to the output file on POSIX systems (Linux): the lock, the
 // journal kept beside the file and the new file made under no name.
+#ifndef _WIN32  // Windows: AppendFile_windows.cpp (a build of every source file, as R's, takes one)
+
 #include "report/AppendFile.h"
 
 #include <fcntl.h>
@@ -575,3 +577,5 @@ std::string RecoverFile(const std::string& path, const WaitNotice& onWait) {
 }
 
 }  // namespace vantrel
+
+#endif  // _WIN32

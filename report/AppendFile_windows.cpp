@@ -16,6 +16,8 @@
 // of the report under the file's name; the journal records no birth time
 // (below). The report to standard output ("/dev/stdout") is written to the
 // process's standard output handle as it comes.
+#ifdef _WIN32  // elsewhere: AppendFile.cpp (a build of every source file, as R's, takes one)
+
 #include "report/AppendFile.h"
 
 #include <process.h>
@@ -439,3 +441,5 @@ std::string RecoverFile(const std::string& path, const WaitNotice& onWait) {
 }
 
 }  // namespace vantrel
+
+#endif  // _WIN32
