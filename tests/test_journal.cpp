@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
+#include "TestSupport.h"
 
 namespace vantrel {
 namespace {
@@ -63,17 +64,6 @@ TEST(Journal, ContextCoversTheBytesJustBeforeTheOffset) {
   EXPECT_EQ(ContextSum("", 0, 0), ContextSum("xyz", 3, 3));  // nothing before the offset
 }
 
-// The message of the failure that f raises.
-template <typename F>
-std::string Refusal(F f) {
-  try {
-    f();
-  } catch (const EInOutError& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
-
 TEST(Journal, RefusesWhatIsNoJournalADamagedOneAndAChangedFile) {
   const Journal journal{3, "unknown", 9, 4, ContextSum("abcd", 0, 4), "\x1A" "tail"};
   const std::string text = JournalText(journal);
@@ -90,15 +80,16 @@ TEST(Journal, RefusesWhatIsNoJournalADamagedOneAndAChangedFile) {
                            "cannot be put back from it; nothing was written"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.message, Refusal([&] { JournalFrom(c.text, "out.txt", "j"); })) << c.text.substr(0, 20);
+    SCOPED_TRACE(c.text.substr(0, 20));
+    EXPECT_THROW_MSG(JournalFrom(c.text, "out.txt", "j"), EInOutError, c.message);
   }
   EXPECT_EQ(journal.bytes, JournalFrom(text, "out.txt", "j").bytes);
   const std::string changed =
       "Cannot use the journal 'j': the output file 'out.txt' no longer holds the text that the journal was "
       "written after (another program changed it); nothing was written";
-  EXPECT_EQ(changed, Refusal([&] { CheckContext(journal, std::string("abcX"), 0, "out.txt", "j"); }));
-  EXPECT_EQ(changed, Refusal([&] { CheckContext(journal, std::nullopt, 0, "out.txt", "j"); }));
-  EXPECT_EQ("no failure", Refusal([&] { CheckContext(journal, std::string("abcd"), 0, "out.txt", "j"); }));
+  EXPECT_THROW_MSG(CheckContext(journal, std::string("abcX"), 0, "out.txt", "j"), EInOutError, changed);
+  EXPECT_THROW_MSG(CheckContext(journal, std::nullopt, 0, "out.txt", "j"), EInOutError, changed);
+  EXPECT_NO_THROW(CheckContext(journal, std::string("abcd"), 0, "out.txt", "j"));
 }
 
 }  // namespace
